@@ -1,0 +1,5 @@
+#include "raster.h"
+
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

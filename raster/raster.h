@@ -1,0 +1,189 @@
+// Raster kernels: free functions that draw into 8-bit pages through row tables.
+//
+// A page is addressed through its RowTable: entry y is the address of row y,
+// row 0 being the bottom row, so y grows upward; pixel (x, y) is byte x of
+// row y. Rows lie exactly one row pitch (= the page width) apart, bottom row
+// lowest, so a page is one block of width * height bytes.
+//
+// Coordinates and counts are int32_t; of a code or value argument only the
+// low 8 bits count (300 acts as 44). Every kernel decides once per call, by a
+// bounding-box test, whether its figure lies wholly inside the page: if so it
+// runs its unchecked fast path; if not it clips pixel by pixel and never
+// reads or writes outside the page. In-page results are the same either way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The row table of one page: the row addresses plus the page's extent.
+// A default-constructed table is a placeholder for a page never sized: it has
+// height 0 and every kernel call on it does nothing.
+class RowTable {
+public:
+    RowTable() = default;
+    // Entry y = bottom + y * width, for y = 0 .. height - 1.
+    RowTable(uint8_t* bottom, int32_t width, int32_t height)
+        : width_(width), height_(height)
+    {
+        entries_.reserve(static_cast<size_t>(height));
+        for (int32_t y = 0; y < height; ++y)
+            entries_.push_back(bottom + static_cast<intptr_t>(y) * width);
+    }
+
+    uint8_t* operator[](int32_t y) const { return entries_[static_cast<size_t>(y)]; }
+    int32_t width() const { return width_; }    // also the row pitch
+    int32_t height() const { return height_; }  // number of entries
+
+    // True when (x, y) is a pixel of the page.
+    bool contains(int32_t x, int32_t y) const
+    {
+        return static_cast<uint32_t>(x) < static_cast<uint32_t>(width_) &&
+               static_cast<uint32_t>(y) < static_cast<uint32_t>(height_);
+    }
+    // True when the whole box of columns x0..x1 and rows y0..y1 (inclusive,
+    // x0 <= x1, y0 <= y1) lies inside the page. Takes 64-bit bounds so that
+    // callers can pass x + 5 and the like without overflow.
+    bool containsBox(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const
+    {
+        return x0 >= 0 && y0 >= 0 && x1 < width_ && y1 < height_;
+    }
+
+private:
+    std::vector<uint8_t*> entries_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+};
+
+// A point of a point list.
+struct PointRec {
+    int32_t x;
+    int32_t y;
+};
+
+// A point with a code of its own; the low 8 bits of code are written.
+struct CodedPointRec {
+    int32_t x;
+    int32_t y;
+    int32_t code;
+};
+
+// ---------------------------------------------------------------------------
+// Single pixels. Saturating operations clamp to 0..255.
+
+void PutPixel(const RowTable& rows, int32_t x, int32_t y, int32_t code);
+// Returns the code at (x, y); 0 for a pixel outside the page.
+uint32_t GetPixel(const RowTable& rows, int32_t x, int32_t y);
+void IncPixel(const RowTable& rows, int32_t x, int32_t y);           // +1, stops at 255
+void DecPixel(const RowTable& rows, int32_t x, int32_t y);           // -1, stops at 0
+void AddPixel(const RowTable& rows, int32_t x, int32_t y, int32_t v);  // +v, stops at 255
+void SubPixel(const RowTable& rows, int32_t x, int32_t y, int32_t v);  // -v, stops at 0
+void XorPixel(const RowTable& rows, int32_t x, int32_t y, int32_t mask);
+void NegPixel(const RowTable& rows, int32_t x, int32_t y);           // (256 - p) mod 256
+// p becomes table[p]; table holds 256 bytes.
+void MapPixel(const RowTable& rows, int32_t x, int32_t y, const uint8_t* table);
+// p becomes max(p / 2, floor).
+void HalvePixel(const RowTable& rows, int32_t x, int32_t y, int32_t floor);
+// p becomes min(2p, cap), 2p taken without wrapping.
+void DoublePixel(const RowTable& rows, int32_t x, int32_t y, int32_t cap);
+
+// ---------------------------------------------------------------------------
+// Small fixed shapes, unrolled.
+
+void PutBlock2x2(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // x..x+1, y..y+1
+void PutPlus(const RowTable& rows, int32_t x, int32_t y, int32_t code);      // (x, y) and 4 neighbours
+void PutBlock3x3(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // centred on (x, y)
+void PutBlock4x4(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // x..x+3, y..y+3
+void PutRound4x4(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // 12 pixels, corners cut
+void PutRound5x5(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // 21 pixels, corners cut
+void PutBlock6x6(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // x..x+5, y..y+5
+void PutRound6x6(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // 24 pixels, corners cut
+void AddBlock2x2(const RowTable& rows, int32_t x, int32_t y, int32_t v);
+void AddPlus(const RowTable& rows, int32_t x, int32_t y, int32_t v);
+// v at (x+1, y), v/2 at its edge neighbours, v/4 at its corners.
+void AddGlow3x3(const RowTable& rows, int32_t x, int32_t y, int32_t v);
+// Adds v to columns x..x+3 of rows y1 down to y0 (row y1 only when y1 < y0).
+void AddBar4(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t v);
+
+// ---------------------------------------------------------------------------
+// Point lists. A list is an array of count pointers to records; a count below
+// 1 draws nothing.
+
+// Pixel (x + i, heights[i]) set to code, for i = 0 .. count - 1.
+void PutTrace(const RowTable& rows, const int32_t* heights, int32_t x, int32_t count,
+              int32_t code);
+// Pixel (x + i, samples[i]) incremented, decremented, raised by v or lowered
+// by v, saturating, for i = 0 .. count - 1.
+void IncTrace(const RowTable& rows, const uint16_t* samples, int32_t x, int32_t count);
+void DecTrace(const RowTable& rows, const uint16_t* samples, int32_t x, int32_t count);
+void AddTrace(const RowTable& rows, const uint16_t* samples, int32_t x, int32_t count,
+              int32_t v);
+void SubTrace(const RowTable& rows, const uint16_t* samples, int32_t x, int32_t count,
+              int32_t v);
+void PutPoints(const RowTable& rows, const PointRec* const* list, int32_t count,
+               int32_t code);
+// Records are taken last to first, so the earliest record naming a pixel wins.
+void PutPointsCoded(const RowTable& rows, const CodedPointRec* const* list, int32_t count);
+// The list drawn through the caller's dash pattern; diagonal steps advance the
+// dash phase by sqrt(2) - 1 of a pattern bit. Pattern and phase are written back.
+void PutPointsPattern(const RowTable& rows, const PointRec* const* list, int32_t count,
+                      int32_t code, uint16_t* pattern, uint16_t* phase);
+// As PutPointsPattern, with zero bits lasting until the phase wraps through step.
+void PutPointsPatternStep(const RowTable& rows, const PointRec* const* list, int32_t count,
+                          int32_t code, uint16_t* pattern, uint16_t* phase, int32_t step);
+// Length of the chain of count consecutive records (list[i] + 1 follows
+// list[i]), diagonal steps counting sqrt(2); rounded. 0 for a count below 2.
+int32_t PathLength(const PointRec* const* list, int32_t count);
+
+// ---------------------------------------------------------------------------
+// Straight lines: visit max(|dx|, |dy|) pixels from (x0, y0) toward (x1, y1),
+// the end point left out. A line with |dx| or |dy| of 65536 or more draws nothing.
+
+void DrawLine(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+              int32_t code);
+void DrawLineXor(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                 int32_t mask);
+void DrawLineInc(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);  // wraps
+void DrawLineDec(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);  // wraps
+void DrawLineAdd(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                 int32_t v);  // saturates
+void DrawLineSub(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                 int32_t v);  // saturates
+// A 2 x 2 block (x..x+1, y..y+1) at every visited point.
+void DrawLineThick(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   int32_t code);
+void DrawLinePattern(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                     int32_t code, uint16_t* pattern, uint16_t* phase);
+
+// ---------------------------------------------------------------------------
+// Spans, both ends included, in either order.
+
+void HLine(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32_t code);
+void VLine(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t code);
+void HLinePattern(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32_t code,
+                  uint16_t* pattern);
+void VLinePattern(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t code,
+                  uint16_t* pattern);
+// A ramp from code0 at column x0 to about code1 at column x1, in 8.8 fixed point.
+void HLineGradient(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32_t code0,
+                   int32_t code1);
+
+// ---------------------------------------------------------------------------
+// Circles by the midpoint walk. A radius below 1 or above 65535 draws nothing.
+
+void DrawCircle(const RowTable& rows, int32_t cx, int32_t cy, int32_t r, int32_t code);
+// A band three pixels wide around the circle of radius r.
+void DrawThickCircle(const RowTable& rows, int32_t cx, int32_t cy, int32_t r,
+                     int32_t centreCode, int32_t edgeCode);
+// Copies the cells DrawThickCircle would write from src into dst; does nothing
+// when the two pages differ in width or height.
+void CopyThickCircle(const RowTable& src, const RowTable& dst, int32_t cx, int32_t cy,
+                     int32_t r);
+
+// ---------------------------------------------------------------------------
+// Page fade: every byte of rows 0 .. rowCount - 1 loses one step of brightness
+// (stopping at 0) and keeps its class bits. A count of 0 or less does nothing;
+// a count above the page height fades the whole page.
+
+void FadePage32(const RowTable& rows, int32_t rowCount);  // 3 class bits, 5 brightness bits
+void FadePage16(const RowTable& rows, int32_t rowCount);  // 4 class bits, 4 brightness bits

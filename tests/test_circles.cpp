@@ -1,0 +1,3 @@
+#include "raster.h"
+
+#include <gtest/gtest.h>
