@@ -1,0 +1,4 @@
+#include "mainform.h"
+#include "simulation.h"
+
+void SaveSnapshot() {}

@@ -1,0 +1,6 @@
+#include "mainform.h"
+#include "simulation.h"
+
+void PlaceTarget() {}
+
+void MoveTarget() {}

@@ -1,0 +1,24 @@
+# Tests of the toolkit layer, the component and the window, in-process on Qt's
+# offscreen platform, plus the end-to-end run of the real program on Xvfb.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(qt_test_main STATIC qt_test_main.cpp)
+target_link_libraries(qt_test_main PUBLIC toolkit Qt6::Widgets GTest::gtest)
+
+function(tarnscope_gui_test name)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE qt_test_main ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE TARNSCOPE_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+tarnscope_gui_test(test_toolkit toolkit)
+tarnscope_gui_test(test_ximage3 ximage3)
+tarnscope_gui_test(test_mainform tarnscope_app)
+
+add_test(NAME e2e_window_and_exit
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window_and_exit.sh $<TARGET_FILE:tarnscope>
+          ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_window_and_exit PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -1,0 +1,183 @@
+#include "forms.h"
+#include "graphics.h"
+
+#include "gui_support.h"
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(TBitmap, NewStorageIsZeroAndRowsLieBottomUp)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetWidth(24);
+    bitmap.SetHeight(5);
+    for (int row = 0; row < 5; ++row) {
+        // Scan lines count from the top; the top row sits highest in memory.
+        EXPECT_EQ(bitmap.ScanLine(row), bitmap.ScanLine(4) + (4 - row) * 24);
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(bitmap.ScanLine(row)[x], 0);
+    }
+    EXPECT_THROW(bitmap.ScanLine(5), Exception);
+}
+
+TEST(TFont, HandleIsTakenOverAndDescribesTheFont)
+{
+    TFont font;
+    font.SetName("MS Sans Serif");
+    font.SetHeight(-11);
+    EXPECT_EQ(font.Size(), 8);
+    LOGFONTA lf;
+    ASSERT_EQ(GetObjectA(font.Handle(), sizeof lf, &lf), 60);
+    EXPECT_STREQ(lf.lfFaceName, "MS Sans Serif");
+    lf.lfEscapement = 450;
+    font.SetHandle(CreateFontIndirectA(&lf));
+    LOGFONTA back;
+    GetObjectA(font.Handle(), sizeof back, &back);
+    EXPECT_EQ(back.lfEscapement, 450);
+    // Only font handles describe a font.
+    LOGPALETTE pal{0x300, 1, {{1, 2, 3, 0}}};
+    std::unique_ptr<PaletteObject> palette(CreatePalette(&pal));
+    EXPECT_EQ(GetObjectA(palette.get(), sizeof back, &back), 0);
+}
+
+TEST(TImage, PictureIsMadeAtTheControlsSizeOnFirstCanvasUse)
+{
+    TImage image(nullptr);
+    EXPECT_EQ(image.Width(), 105);
+    EXPECT_EQ(image.Height(), 105);
+    EXPECT_EQ(image.Picture(), nullptr);
+    image.SetWidth(40);
+    image.SetHeight(30);
+    image.Canvas();
+    ASSERT_NE(image.Picture(), nullptr);
+    EXPECT_EQ(image.Picture()->width(), 40);
+    EXPECT_EQ(image.Picture()->height(), 30);
+    image.SetWidth(80);  // the picture keeps its size
+    EXPECT_EQ(image.Picture()->width(), 40);
+}
+
+namespace {
+
+class CreationProbe : public TForm {
+public:
+    explicit CreationProbe(TComponent* owner) : TForm(owner)
+    {
+        OnCreate = [this](TObject*) {
+            ++creations;
+            seenReference = *reference;
+            visibleAtCreate = Visible();
+        };
+    }
+    static inline CreationProbe** reference = nullptr;
+    CreationProbe* seenReference = nullptr;
+    int creations = 0;
+    bool visibleAtCreate = true;
+};
+
+}  // namespace
+
+TEST(TApplication, CreateFormSetsTheReferenceBeforeTheCreationHandler)
+{
+    CreationProbe* form = nullptr;
+    CreationProbe::reference = &form;
+    Application->CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->seenReference, form);
+    EXPECT_EQ(form->creations, 1);
+    EXPECT_FALSE(form->visibleAtCreate);
+    delete form;
+}
+
+TEST(TApplication, ErrorEscapingAHandlerIsReportedAndTheProgramGoesOn)
+{
+    std::string shown;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        shown = box->text().toStdString();
+        box->accept();
+    });
+    bool after = false;
+    Application->CallEvent([](TObject*) { throw Exception("Cannot create file x.jpg"); }, nullptr);
+    after = true;
+    EXPECT_EQ(shown, "Cannot create file x.jpg");
+    EXPECT_TRUE(after);
+}
+
+TEST(TApplication, MessageBoxAnswersYesOrNo)
+{
+    for (auto [button, expected] : {std::pair{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}) {
+        bool yesIsDefault = false, noIcon = false;
+        whenModal([&, button = button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+            noIcon = box->icon() == QMessageBox::NoIcon;
+            EXPECT_EQ(box->windowTitle(), "Save Image");
+            box->button(button)->click();
+        });
+        EXPECT_EQ(Application->MessageBox("Save display image to *.jpg file?", "Save Image", MB_YESNO),
+                  expected);
+        EXPECT_TRUE(yesIsDefault);
+        EXPECT_TRUE(noIcon);
+    }
+}
+
+TEST(TTimer, TicksAtItsIntervalOnlyWhileEnabled)
+{
+    TTimer timer(nullptr);
+    timer.SetEnabled(false);
+    timer.SetInterval(10);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject* sender) {
+        EXPECT_EQ(sender, &timer);
+        if (++ticks == 3)
+            timer.SetEnabled(false);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ticks, 0);
+    timer.SetEnabled(true);
+    clock.restart();
+    while (ticks < 3 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(TSaveDialog, StartsInWorkingDirectoryAndLeavesTheChosenFolderAsIt)
+{
+    ScratchDir dir;
+    QDir(QString::fromStdString(dir.path())).mkdir("shots");
+    TFileDialog::StartInWorkingDirectory = true;
+    TSaveDialog dialog(nullptr);
+    std::string startedIn;
+    bool asksBeforeReplacing = true;
+    whenModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        startedIn = d->directory().absolutePath().toStdString();
+        asksBeforeReplacing = !d->testOption(QFileDialog::DontConfirmOverwrite);
+        chooseFile(d, dir.file("shots/radar"));
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(QDir(QString::fromStdString(startedIn)), QDir(QString::fromStdString(dir.path())));
+    EXPECT_FALSE(asksBeforeReplacing);
+    EXPECT_EQ(dialog.FileName, dir.file("shots/radar"));
+    EXPECT_EQ(QDir::current(), QDir(QString::fromStdString(dir.file("shots"))));
+
+    // Cancelling reports false and keeps the name.
+    whenModal([](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, dir.file("shots/radar"));
+}

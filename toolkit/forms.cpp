@@ -1,0 +1,514 @@
+#include "forms.h"
+
+#include "graphics.h"
+#include "qt_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------
+// TComponent
+
+TComponent::TComponent(TComponent* owner) : owner_(owner)
+{
+    if (owner_)
+        owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (owner_) {
+        auto& siblings = owner_->components_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+void TComponent::DestroyComponents()
+{
+    // Each destructor takes itself out of the list.
+    while (!components_.empty())
+        delete components_.back();
+}
+
+// ---------------------------------------------------------------------------
+// TApplication
+
+static TApplication applicationObject;
+TApplication* Application = &applicationObject;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication()
+{
+    // Forms still alive at exit belong to a program that never ran its loop;
+    // Qt may already be gone, so they are left to the operating system.
+    (void)qtApp_.release();
+}
+
+void TApplication::Initialize(int& argc, char** argv)
+{
+    if (!QApplication::instance())
+        qtApp_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+void TApplication::AddForm(TForm* form)
+{
+    if (!mainForm_)
+        mainForm_ = form;
+    form->DoCreate();
+}
+
+void TApplication::FormDestroyed(TForm* form)
+{
+    if (mainForm_ == form)
+        mainForm_ = nullptr;
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    QApplication::exec();
+    DestroyComponents();
+    mainForm_ = nullptr;
+    qtApp_.reset();
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags)
+{
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return (flags & MB_YESNO) ? IDNO : IDOK;
+    }
+    QMessageBox box(QMessageBox::NoIcon, toQString(caption), toQString(text),
+                    QMessageBox::NoButton, activeParent());
+    if (flags & MB_YESNO) {
+        box.addButton(QMessageBox::Yes);
+        box.addButton(QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.addButton(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (flags & MB_YESNO)
+        return answer == QMessageBox::Yes ? IDYES : IDNO;
+    return IDOK;
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    // Without a running toolkit (it failed to start) the report goes to stderr.
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), error.what());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, toQString(title_), toQString(error.what()),
+                    QMessageBox::Ok, activeParent());
+    box.exec();
+}
+
+void TApplication::CallEvent(const TNotifyEvent& handler, TObject* sender)
+{
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(Exception("Unknown error"));
+    }
+}
+
+QWidget* activeParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (Application->MainForm())
+        return Application->MainForm()->Window();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TForm
+
+namespace {
+
+// The top-level window; it reports its own closing to the program's handlers
+// through nothing but Qt's normal close, which ends the loop for the main form.
+class FormWindow : public QMainWindow {
+public:
+    FormWindow() { setAttribute(Qt::WA_DeleteOnClose, false); }
+};
+
+}  // namespace
+
+TForm::TForm(TComponent* owner)
+    : TComponent(owner), window_(new FormWindow), client_(new QWidget), font_(new TFont)
+{
+    window_->setCentralWidget(client_);
+    font_->OnChange = [this] { ApplyFont(); };
+    ApplyFont();
+    ApplyWindowFlags();
+}
+
+TForm::~TForm()
+{
+    Application->FormDestroyed(this);
+    // Controls delete their own widgets; they must go before the window does.
+    DestroyComponents();
+    delete window_;
+}
+
+void TForm::SetCaption(const std::string& caption) { window_->setWindowTitle(toQString(caption)); }
+
+std::string TForm::Caption() const { return window_->windowTitle().toStdString(); }
+
+void TForm::SetClientSize(int width, int height)
+{
+    // The window follows: a fixed border keeps it at client plus menu bar.
+    client_->setFixedSize(width, height);
+    window_->adjustSize();
+}
+
+int TForm::ClientWidth() const { return client_->width(); }
+int TForm::ClientHeight() const { return client_->height(); }
+
+void TForm::SetBorderStyle(TBorderStyle style)
+{
+    borderStyle_ = style;
+    if (style == TBorderStyle::Single) {
+        window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
+    ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(unsigned icons)
+{
+    borderIcons_ = icons;
+    ApplyWindowFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle style)
+{
+    formStyle_ = style;
+    ApplyWindowFlags();
+}
+
+void TForm::ApplyWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (borderIcons_ & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (borderIcons_ & biMinimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if ((borderIcons_ & biMaximize) && borderStyle_ != TBorderStyle::Single)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (formStyle_ == TFormStyle::StayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    const bool wasVisible = window_->isVisible();
+    window_->setWindowFlags(flags);
+    // Changing the flags of a shown window hides it.
+    if (wasVisible)
+        window_->show();
+}
+
+void TForm::SetColor(TColor color)
+{
+    QPalette palette = window_->palette();
+    const QColor background = color == clBtnFace
+                                  ? QApplication::palette().color(QPalette::Button)
+                                  : QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    palette.setColor(QPalette::Window, background);
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
+}
+
+void TForm::ApplyFont() { window_->setFont(toQFont(*font_)); }
+
+int TForm::Left() const { return window_->frameGeometry().left(); }
+int TForm::Top() const { return window_->frameGeometry().top(); }
+
+void TForm::DoCreate()
+{
+    if (created_)
+        return;
+    created_ = true;
+    Application->CallEvent(OnCreate, this);
+}
+
+void TForm::Show()
+{
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        window_->adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect desk = screen->availableGeometry();
+            const QSize size = window_->size();
+            window_->move(desk.left() + (desk.width() - size.width()) / 2,
+                          desk.top() + (desk.height() - size.height()) / 2);
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool TForm::Visible() const { return window_->isVisible(); }
+
+void TForm::Close() { window_->close(); }
+
+// ---------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget)
+{
+    for (TComponent* c = owner; c; c = c->Owner()) {
+        if (auto* form = dynamic_cast<TForm*>(c)) {
+            widget_->setParent(form->ClientWidget());
+            break;
+        }
+    }
+    widget_->show();
+}
+
+TControl::~TControl() { delete widget_; }
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
+}
+
+int TControl::Left() const { return widget_->x(); }
+int TControl::Top() const { return widget_->y(); }
+int TControl::Width() const { return widget_->width(); }
+int TControl::Height() const { return widget_->height(); }
+QWidget* TControl::Widget() const { return widget_; }
+
+// ---------------------------------------------------------------------------
+// TButton
+
+TButton::TButton(TComponent* owner) : TControl(owner, new QPushButton)
+{
+    button_ = static_cast<QPushButton*>(Widget());
+    button_->setAutoDefault(false);
+    QObject::connect(button_, &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    // A push button shows one line: line breaks and other control characters
+    // in a caption are not drawn.
+    std::string shown;
+    for (char c : caption)
+        if (static_cast<unsigned char>(c) >= 0x20)
+            shown += c;
+    button_->setText(toQString(shown));
+}
+
+void TButton::SetTabOrder(int order)
+{
+    tabOrder_ = order;
+    if (order == 0)
+        button_->setFocus(Qt::OtherFocusReason);
+}
+
+void TButton::Click() { Application->CallEvent(OnClick, this); }
+
+// ---------------------------------------------------------------------------
+// TTimer
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(new QTimer)
+{
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_, &QTimer::timeout, [this] {
+        if (enabled_)
+            Application->CallEvent(OnTimer, this);
+    });
+    Update();
+}
+
+TTimer::~TTimer() { delete timer_; }
+
+void TTimer::SetInterval(int milliseconds)
+{
+    if (milliseconds == interval_)
+        return;
+    interval_ = milliseconds;
+    timer_->stop();
+    Update();
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    Update();
+}
+
+void TTimer::Update()
+{
+    if (enabled_ && interval_ > 0) {
+        timer_->setInterval(interval_);
+        if (!timer_->isActive())
+            timer_->start();
+    } else {
+        timer_->stop();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner)
+{
+    for (TComponent* c = owner; c; c = c->Owner()) {
+        if (auto* form = dynamic_cast<TForm*>(c)) {
+            bar_ = form->Window()->menuBar();
+            break;
+        }
+    }
+    if (!bar_)
+        throw Exception("A main menu needs a form as its owner");
+}
+
+void TMainMenu::Add(TMenuItem* item)
+{
+    if (item->Menu())
+        bar_->addMenu(item->Menu());
+    else
+        bar_->addAction(item->Action());
+}
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction)
+{
+    QObject::connect(action_, &QAction::triggered, [this] { Click(); });
+}
+
+TMenuItem::~TMenuItem()
+{
+    delete menu_;
+    delete action_;
+}
+
+void TMenuItem::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    action_->setText(toQString(caption));
+    if (menu_)
+        menu_->setTitle(toQString(caption));
+}
+
+void TMenuItem::Add(TMenuItem* item)
+{
+    if (!menu_) {
+        menu_ = new QMenu(toQString(caption_));
+        // Opening a menu is a click on its item.
+        QObject::connect(menu_, &QMenu::aboutToShow, [this] { Click(); });
+    }
+    if (item->Menu())
+        menu_->addMenu(item->Menu());
+    else
+        menu_->addAction(item->Action());
+    items_.push_back(item);
+}
+
+void TMenuItem::Click() { Application->CallEvent(OnClick, this); }
+
+// ---------------------------------------------------------------------------
+// File dialogs
+
+bool TFileDialog::StartInWorkingDirectory = false;
+
+namespace {
+
+QString lastDialogDirectory;
+
+// "Text|*.a;*.b|..." into Qt's "Text (*.a *.b)" filters; the description is
+// shown as it stands.
+QStringList toQtFilters(const std::string& filter)
+{
+    QStringList parts = toQString(filter).split('|');
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        result << parts[i] + " (" + parts[i + 1].split(';').join(' ') + ")";
+    return result;
+}
+
+}  // namespace
+
+TFileDialog::TFileDialog(TComponent* owner, bool save) : TComponent(owner), save_(save) {}
+
+bool TFileDialog::Execute()
+{
+    QFileDialog dialog(activeParent());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (save_)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!Title.empty())
+        dialog.setWindowTitle(toQString(Title));
+    const QStringList filters = toQtFilters(Filter);
+    if (!filters.isEmpty()) {
+        // The description already names its patterns; Qt's own copy of them
+        // would show twice.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(filters);
+    }
+    if (!DefaultExt.empty())
+        dialog.setDefaultSuffix(toQString(DefaultExt));
+
+    QString start;
+    if (!InitialDir.empty())
+        start = toQString(InitialDir);
+    else if (StartInWorkingDirectory)
+        start = QDir::currentPath();
+    else if (!lastDialogDirectory.isEmpty())
+        start = lastDialogDirectory;
+    else
+        start = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    dialog.setDirectory(start);
+    if (!FileName.empty())
+        dialog.selectFile(toQString(FileName));
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString chosen = dialog.selectedFiles().first();
+    FileName = chosen.toStdString();
+    // The folder the user ended in becomes the working directory, so the next
+    // dialog opens there.
+    lastDialogDirectory = QFileInfo(chosen).absolutePath();
+    QDir::setCurrent(lastDialogDirectory);
+    return true;
+}

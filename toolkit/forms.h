@@ -1,0 +1,311 @@
+// The desktop toolkit layer: application object, components, the main window
+// and its controls. Each class is a thin adapter over a Qt widget or object;
+// no Qt type appears in this header, so the program above it stays Qt-free.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QWidget;
+class QMainWindow;
+class QTimer;
+class QPushButton;
+class QMenuBar;
+class QMenu;
+class QAction;
+class QApplication;
+
+class TFont;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// An event handler; the sender is the component that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Binds a method of obj as an event handler.
+template <class T>
+TNotifyEvent MakeEvent(T* obj, void (T::*method)(TObject*))
+{
+    return [obj, method](TObject* sender) { (obj->*method)(sender); };
+}
+
+// The error type of the toolkit; its message is what the error report shows.
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A component owned by another is destroyed with it, the last created first.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const std::vector<TComponent*>& Components() const { return components_; }
+    // Destroys every owned component now.
+    void DestroyComponents();
+
+private:
+    TComponent* owner_;
+    std::vector<TComponent*> components_;
+};
+
+// Message box flags and answers.
+constexpr int MB_OK = 0x0;
+constexpr int MB_YESNO = 0x4;
+constexpr int IDOK = 1;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+class TForm;
+
+// The application object: one per program, reached through Application.
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Makes the toolkit ready; creates the Qt application unless one exists.
+    void Initialize(int& argc, char** argv);
+    // Creates a form owned by the application and stores it in reference
+    // before the form's creation handler runs. The first form is the main form.
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        T* form = new T(this);
+        reference = form;
+        AddForm(form);
+    }
+    // Shows the main form and runs the event loop until it closes; then
+    // destroys the forms.
+    void Run();
+    // Runs the handlers of all pending events, then returns.
+    void ProcessMessages();
+    // A modal message box without icon; returns IDOK, IDYES or IDNO.
+    int MessageBox(const std::string& text, const std::string& caption, int flags);
+    // The standard error report: a modal box with the error's message.
+    void ShowException(const std::exception& error);
+    // Runs a handler; an error that escapes it is shown by the error report.
+    void CallEvent(const TNotifyEvent& handler, TObject* sender);
+
+    TForm* MainForm() const { return mainForm_; }
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+
+private:
+    friend class TForm;
+    void AddForm(TForm* form);
+    void FormDestroyed(TForm* form);
+
+    std::unique_ptr<QApplication> qtApp_;
+    TForm* mainForm_ = nullptr;
+    std::string title_ = "Tarnscope";
+};
+
+extern TApplication* Application;
+
+enum class TFormStyle { Normal, StayOnTop };
+enum class TBorderStyle { Sizeable, Single };
+// Title-bar buttons.
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+
+// A colour as 0x00BBGGRR, or one of the system colours below.
+using TColor = int32_t;
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+
+// A top-level window with a client area for controls and an optional menu bar.
+class TForm : public TComponent {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    void SetCaption(const std::string& caption);
+    std::string Caption() const;
+    // Fixes the size of the client area (the part below the menu bar).
+    void SetClientSize(int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetBorderStyle(TBorderStyle style);
+    void SetBorderIcons(unsigned icons);
+    unsigned BorderIcons() const { return borderIcons_; }
+    void SetFormStyle(TFormStyle style);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetColor(TColor color);
+    TFont* Font() const { return font_.get(); }
+    // Window position on the desktop, frame included.
+    int Left() const;
+    int Top() const;
+
+    // Shows the window; the first time, centred on the desktop.
+    void Show();
+    bool Visible() const;
+    // Closes the window; closing the main form ends the event loop.
+    void Close();
+
+    // Creation handler: runs once, after all components exist and before the
+    // window is first shown.
+    TNotifyEvent OnCreate;
+    void DoCreate();
+
+    // For the toolkit's own controls.
+    QMainWindow* Window() const { return window_; }
+    QWidget* ClientWidget() const { return client_; }
+
+private:
+    void ApplyWindowFlags();
+    void ApplyFont();
+
+    QMainWindow* window_;
+    QWidget* client_;
+    std::unique_ptr<TFont> font_;
+    TFormStyle formStyle_ = TFormStyle::Normal;
+    TBorderStyle borderStyle_ = TBorderStyle::Sizeable;
+    unsigned borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    bool created_ = false;
+    bool shownOnce_ = false;
+};
+
+// A visible control placed in its owner form's client area.
+class TControl : public TComponent {
+public:
+    TControl(TComponent* owner, QWidget* widget);
+    ~TControl() override;
+
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+
+    QWidget* Widget() const;
+
+private:
+    QWidget* widget_;
+};
+
+// A push button. "&" in the caption marks the mnemonic letter.
+class TButton : public TControl {
+public:
+    explicit TButton(TComponent* owner);
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+    void SetTabOrder(int order);
+    int TabOrder() const { return tabOrder_; }
+    // Raises the click event as a click with the mouse would.
+    void Click();
+
+    TNotifyEvent OnClick;
+
+private:
+    QPushButton* button_;
+    std::string caption_;
+    int tabOrder_ = 0;
+};
+
+// A timer that raises OnTimer every Interval milliseconds while enabled.
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+    void SetInterval(int milliseconds);
+    int Interval() const { return interval_; }
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
+
+    TNotifyEvent OnTimer;
+
+private:
+    void Update();
+
+    QTimer* timer_;
+    int interval_ = 1000;
+    bool enabled_ = true;
+};
+
+class TMenuItem;
+
+// The menu bar of a form.
+class TMainMenu : public TComponent {
+public:
+    explicit TMainMenu(TComponent* owner);
+    // Appends a top-level item; give the item its sub-items first.
+    void Add(TMenuItem* item);
+
+private:
+    QMenuBar* bar_ = nullptr;
+};
+
+// A menu item. An item with sub-items is a menu: opening it raises its click event.
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* owner);
+    ~TMenuItem() override;
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+    // Appends a sub-item; call before this item is added to its own parent.
+    void Add(TMenuItem* item);
+    int Count() const { return static_cast<int>(items_.size()); }
+    TMenuItem* Items(int index) const { return items_.at(static_cast<size_t>(index)); }
+    void Click();
+
+    TNotifyEvent OnClick;
+
+    QAction* Action() const { return action_; }
+    QMenu* Menu() const { return menu_; }
+
+private:
+    QAction* action_;
+    QMenu* menu_ = nullptr;
+    std::string caption_;
+    std::vector<TMenuItem*> items_;
+};
+
+// The common part of the open-file and save-file dialogs.
+class TFileDialog : public TComponent {
+public:
+    explicit TFileDialog(TComponent* owner, bool save);
+    // Shows the dialog modally; true when the user chose a file name.
+    bool Execute();
+
+    std::string Title;
+    // "Description|pattern[;pattern]|Description|pattern..."
+    std::string Filter;
+    // The proposed name before Execute, the full name chosen after it.
+    std::string FileName;
+    std::string InitialDir;
+    std::string DefaultExt;
+
+    // Dialogs without an initial directory start in the current working
+    // directory when this is set; otherwise where the last dialog was left.
+    static bool StartInWorkingDirectory;
+
+private:
+    bool save_;
+};
+
+class TOpenDialog : public TFileDialog {
+public:
+    explicit TOpenDialog(TComponent* owner) : TFileDialog(owner, false) {}
+};
+
+// Save dialog: it never asks before replacing a file.
+class TSaveDialog : public TFileDialog {
+public:
+    explicit TSaveDialog(TComponent* owner) : TFileDialog(owner, true) {}
+};

@@ -1,0 +1,238 @@
+#include "graphics.h"
+
+#include "qt_support.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// TBitmap
+
+TBitmap::TBitmap() = default;
+
+TBitmap::~TBitmap() { DeleteObject(palette_); }
+
+void TBitmap::SetWidth(int width) { Reallocate(std::max(width, 0), height_); }
+
+void TBitmap::SetHeight(int height) { Reallocate(width_, std::max(height, 0)); }
+
+void TBitmap::Reallocate(int width, int height)
+{
+    if (width == width_ && height == height_)
+        return;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    pixels_.reset(bytes ? new uint8_t[bytes]() : nullptr);
+    width_ = width;
+    height_ = height;
+}
+
+void TBitmap::SetPalette(HPALETTE palette)
+{
+    if (palette == palette_)
+        return;
+    DeleteObject(palette_);
+    palette_ = palette;
+}
+
+uint8_t* TBitmap::ScanLine(int row) const
+{
+    if (row < 0 || row >= height_)
+        throw Exception("Scan line index out of range");
+    return pixels_.get() + static_cast<size_t>(height_ - 1 - row) * static_cast<size_t>(width_);
+}
+
+// ---------------------------------------------------------------------------
+// TFont
+
+namespace {
+
+LOGFONTA defaultLogFont()
+{
+    LOGFONTA lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = 400;
+    std::strncpy(lf.lfFaceName, "MS Sans Serif", LF_FACESIZE - 1);
+    return lf;
+}
+
+const LOGFONTA& logFontOf(HFONT handle) { return handle->logFont; }
+
+}  // namespace
+
+TFont::TFont()
+{
+    const LOGFONTA lf = defaultLogFont();
+    handle_ = CreateFontIndirectA(&lf);
+}
+
+TFont::~TFont() { DeleteObject(handle_); }
+
+void TFont::SetHandle(HFONT handle)
+{
+    if (!handle || handle == handle_)
+        return;
+    DeleteObject(handle_);
+    handle_ = handle;
+    Changed();
+}
+
+std::string TFont::Name() const { return logFontOf(handle_).lfFaceName; }
+
+void TFont::SetName(const std::string& name)
+{
+    LOGFONTA lf = logFontOf(handle_);
+    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+    std::strncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+    SetHandle(CreateFontIndirectA(&lf));
+}
+
+int TFont::Height() const { return logFontOf(handle_).lfHeight; }
+
+void TFont::SetHeight(int height)
+{
+    LOGFONTA lf = logFontOf(handle_);
+    lf.lfHeight = height;
+    SetHandle(CreateFontIndirectA(&lf));
+}
+
+int TFont::Size() const { return (std::abs(Height()) * 72 + 48) / 96; }
+
+void TFont::SetSize(int points) { SetHeight(-((points * 96 + 36) / 72)); }
+
+void TFont::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+QFont toQFont(const TFont& font)
+{
+    const LOGFONTA& lf = logFontOf(font.Handle());
+    const std::string face = lf.lfFaceName;
+    QFont qfont;
+    // The classic bitmap faces do not exist here; a sans-serif font of this
+    // system stands in for them.
+    if (face.empty() || face == "MS Sans Serif" || face == "MS Shell Dlg" || face == "Tahoma" ||
+        face == "Arial") {
+        qfont.setFamily(QStringLiteral("Sans Serif"));
+        qfont.setStyleHint(QFont::SansSerif);
+    } else {
+        qfont.setFamily(toQString(face));
+    }
+    qfont.setPixelSize(std::max(1, std::abs(lf.lfHeight)));
+    if (lf.lfWeight > 0)
+        qfont.setBold(lf.lfWeight >= 600);
+    qfont.setItalic(lf.lfItalic != 0);
+    qfont.setUnderline(lf.lfUnderline != 0);
+    qfont.setStrikeOut(lf.lfStrikeOut != 0);
+    return qfont;
+}
+
+// ---------------------------------------------------------------------------
+// TCanvas
+
+TCanvas::TCanvas(TImage* image) : image_(image), font_(new TFont) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Draw(int x, int y, const TBitmap* bitmap)
+{
+    QImage* picture = image_->Picture();
+    if (!picture || !bitmap || bitmap->Width() == 0 || bitmap->Height() == 0)
+        return;
+    static const std::array<uint32_t, 256> black = [] {
+        std::array<uint32_t, 256> table;
+        table.fill(0xFF000000u);
+        return table;
+    }();
+    const auto& colours = bitmap->Palette() ? bitmap->Palette()->rgb : black;
+    const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + bitmap->Width());
+    const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + bitmap->Height());
+    for (int py = y0; py < y1; ++py) {
+        const uint8_t* src = bitmap->ScanLine(py - y);
+        auto* dst = reinterpret_cast<uint32_t*>(picture->scanLine(py));
+        for (int px = x0; px < x1; ++px)
+            dst[px] = colours[src[px - x]];
+    }
+    image_->Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+    QImage* picture = image_->Picture();
+    if (!picture)
+        return;
+    const LOGFONTA& lf = logFontOf(font_->Handle());
+    const QFont qfont = toQFont(*font_);
+    QPainter painter(picture);
+    painter.setFont(qfont);
+    const TColor c = font_->Color();
+    painter.setPen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    painter.translate(x, y);
+    // Escapement counts tenths of a degree counter-clockwise; Qt turns
+    // clockwise on a screen whose y grows downward.
+    painter.rotate(-lf.lfEscapement / 10.0);
+    painter.drawText(0, QFontMetrics(qfont).ascent(), toQString(text));
+    painter.end();
+    image_->Changed();
+}
+
+uint32_t TCanvas::PixelRGB(int x, int y) const
+{
+    const QImage* picture = image_->Picture();
+    if (!picture || !picture->valid(x, y))
+        return 0;
+    return picture->pixel(x, y) & 0xFFFFFFu;
+}
+
+// ---------------------------------------------------------------------------
+// TImage
+
+namespace {
+
+class ImageWidget : public QWidget {
+public:
+    explicit ImageWidget(TImage* image) : image_(image) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (const QImage* picture = image_->Picture()) {
+            QPainter painter(this);
+            painter.drawImage(0, 0, *picture);
+        }
+    }
+
+private:
+    TImage* image_;
+};
+
+}  // namespace
+
+TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(this))
+{
+    SetBounds(0, 0, 105, 105);
+}
+
+TImage::~TImage() = default;
+
+TCanvas* TImage::Canvas()
+{
+    if (!picture_) {
+        picture_ = std::make_unique<QImage>(std::max(Width(), 1), std::max(Height(), 1),
+                                            QImage::Format_RGB32);
+        picture_->fill(Qt::white);
+    }
+    if (!canvas_)
+        canvas_ = std::make_unique<TCanvas>(this);
+    return canvas_.get();
+}
+
+void TImage::Changed() { Widget()->update(); }
