@@ -22,10 +22,14 @@
 class RowTable {
 public:
     RowTable() = default;
-    // Entry y = bottom + y * width, for y = 0 .. height - 1.
+    // Entry y = bottom + y * width, for y = 0 .. height - 1. A negative
+    // extent gives a placeholder, so no kernel can mistake it for a page.
     RowTable(uint8_t* bottom, int32_t width, int32_t height)
-        : width_(width), height_(height)
     {
+        if (width < 0 || height < 0)
+            return;
+        width_ = width;
+        height_ = height;
         entries_.reserve(static_cast<size_t>(height));
         for (int32_t y = 0; y < height; ++y)
             entries_.push_back(bottom + static_cast<intptr_t>(y) * width);
