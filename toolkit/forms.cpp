@@ -294,10 +294,10 @@ TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widg
     for (TComponent* c = owner; c; c = c->Owner()) {
         if (auto* form = dynamic_cast<TForm*>(c)) {
             widget_->setParent(form->ClientWidget());
+            widget_->show();
             break;
         }
     }
-    widget_->show();
 }
 
 TControl::~TControl() { delete widget_; }
