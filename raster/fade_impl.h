@@ -1,0 +1,18 @@
+// The page fade's inner loops, one per vector width, for tests that check
+// each of them against the byte-wise fade whatever the processor picks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace fade_detail {
+
+// Fades chunks 0 .. chunks - 1 of 16 bytes from base, last chunk first.
+using ChunkFade = void (*)(uint8_t* base, size_t chunks);
+
+// The loops for the 32-level fade that this processor can run, by name.
+std::vector<std::pair<const char*, ChunkFade>> chunkFades32();
+
+}  // namespace fade_detail
