@@ -251,16 +251,7 @@ void trace(const RowTable& rows, const Sample* samples, int32_t x, int32_t count
 // ---------------------------------------------------------------------------
 // Single pixels.
 
-void PutPixel(const RowTable& rows, int32_t x, int32_t y, int32_t code)
-{
-    if (rows.contains(x, y))
-        rows[y][x] = low8(code);
-}
-
-uint32_t GetPixel(const RowTable& rows, int32_t x, int32_t y)
-{
-    return rows.contains(x, y) ? rows[y][x] : 0u;
-}
+// PutPixel and GetPixel are defined inline in raster.h.
 
 void IncPixel(const RowTable& rows, int32_t x, int32_t y)
 {

@@ -75,9 +75,18 @@ struct CodedPointRec {
 // ---------------------------------------------------------------------------
 // Single pixels. Saturating operations clamp to 0..255.
 
-void PutPixel(const RowTable& rows, int32_t x, int32_t y, int32_t code);
+// The two single-pixel kernels the program calls most are defined here, so
+// that a caller's loop pays no call for them.
+inline void PutPixel(const RowTable& rows, int32_t x, int32_t y, int32_t code)
+{
+    if (rows.contains(x, y))
+        rows[y][x] = static_cast<uint8_t>(code);
+}
 // Returns the code at (x, y); 0 for a pixel outside the page.
-uint32_t GetPixel(const RowTable& rows, int32_t x, int32_t y);
+inline uint32_t GetPixel(const RowTable& rows, int32_t x, int32_t y)
+{
+    return rows.contains(x, y) ? rows[y][x] : 0u;
+}
 void IncPixel(const RowTable& rows, int32_t x, int32_t y);           // +1, stops at 255
 void DecPixel(const RowTable& rows, int32_t x, int32_t y);           // -1, stops at 0
 void AddPixel(const RowTable& rows, int32_t x, int32_t y, int32_t v);  // +v, stops at 255
