@@ -3,7 +3,9 @@
 #include "gui_support.h"
 #include "registry.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,37 @@ TEST(LoadPalette, ProposesNameAndShowsPaletteFilter)
     }
     for (uint8_t b : image.FRawPalette)
         ASSERT_EQ(b, 0);
+}
+
+// The filter lists palette files whatever the case of their ending.
+TEST(LoadPalette, ListsPaletteFilesInAnyLetterCase)
+{
+    ScratchDir dir;
+    for (const char* name : {"a.pal", "b.PAL", "c.Pal", "d.txt", "e.pal.bak"})
+        writeFile(name, rampPalette(16));
+    TFileDialog::StartInWorkingDirectory = true;  // as the program sets it
+    TXImage3 image(nullptr);
+    QStringList listed;
+    whenModal([&](QWidget* w) {
+        auto* model = w->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex folder = model->index(QString::fromStdString(dir.path()));
+        QElapsedTimer clock;
+        clock.start();
+        // The folder is read in the background: wait for the first names,
+        // then a little longer for any that would come after them.
+        while (model->rowCount(folder) < 3 && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        clock.restart();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            listed << model->index(row, 0, folder).data().toString();
+        static_cast<QDialog*>(w)->reject();
+    });
+    image.LoadPalette();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"a.pal", "b.PAL", "c.Pal"}));
 }
 
 TEST(LoadPalette, ConfirmedFileReplacesNameAndRawPalette)
