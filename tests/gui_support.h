@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -37,12 +39,19 @@ private:
     QString old_;
 };
 
-// Types name into an open file dialog and confirms it, like a person would.
+// Types name into an open file dialog and confirms it, like a person would:
+// goes to its folder, types the file name into the name box, presses the
+// dialog's confirm button.
 inline void chooseFile(QWidget* modal, const std::string& name)
 {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     if (!dialog)
         return;
-    dialog->selectFile(QString::fromStdString(name));
+    const QFileInfo file(QString::fromStdString(name));
+    dialog->setDirectory(file.absolutePath());
+    if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+        edit->setText(file.fileName());
+    else
+        dialog->selectFile(file.absoluteFilePath());
     static_cast<QDialog*>(dialog)->accept();
 }
