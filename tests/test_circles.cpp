@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include "circles_impl.h"
+#include "guarded_page.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -14,66 +15,21 @@
 
 namespace {
 
-// A page of w x h bytes between two runs of guard bytes, with its row table.
-class Page {
-public:
-    static constexpr size_t kGuard = 64;
-    static constexpr uint8_t kGuardByte = 0xA5;
-
-    Page(int32_t w, int32_t h, uint8_t fill = 0)
-        : w_(w), h_(h), bytes_(2 * kGuard + static_cast<size_t>(w) * h, kGuardByte)
-    {
-        std::fill(block(), block() + size(), fill);
-        rows_ = RowTable(block(), w, h);
+// Rows cy + half down to cy - half, columns cx - half .. cx + half, one
+// character per pixel from legend(code).
+template <class Legend>
+std::vector<std::string> picture(GuardedPage& page, int32_t cx, int32_t cy, int32_t half,
+                                 Legend legend)
+{
+    std::vector<std::string> lines;
+    for (int32_t y = cy + half; y >= cy - half; --y) {
+        std::string line;
+        for (int32_t x = cx - half; x <= cx + half; ++x)
+            line += legend(page.at(x, y));
+        lines.push_back(line);
     }
-    Page(const Page&) = delete;
-
-    const RowTable& rows() const { return rows_; }
-    int32_t width() const { return w_; }
-    int32_t height() const { return h_; }
-    size_t size() const { return static_cast<size_t>(w_) * h_; }
-    uint8_t* block() { return bytes_.data() + kGuard; }
-    uint8_t& at(int32_t x, int32_t y) { return block()[static_cast<size_t>(y) * w_ + x]; }
-    std::vector<uint8_t> pixels() const
-    {
-        return {bytes_.begin() + kGuard, bytes_.begin() + kGuard + static_cast<ptrdiff_t>(size())};
-    }
-    void fillRandom(std::mt19937& rng)
-    {
-        for (size_t i = 0; i < size(); ++i)
-            block()[i] = static_cast<uint8_t>(rng());
-    }
-    long count(uint8_t code) const
-    {
-        return std::count(bytes_.begin() + kGuard, bytes_.end() - kGuard, code);
-    }
-    bool guardsIntact() const
-    {
-        const auto isGuard = [](uint8_t b) { return b == kGuardByte; };
-        return std::all_of(bytes_.begin(), bytes_.begin() + kGuard, isGuard) &&
-               std::all_of(bytes_.end() - kGuard, bytes_.end(), isGuard);
-    }
-
-    // Rows cy + half down to cy - half, columns cx - half .. cx + half, one
-    // character per pixel from legend(code).
-    template <class Legend>
-    std::vector<std::string> picture(int32_t cx, int32_t cy, int32_t half, Legend legend)
-    {
-        std::vector<std::string> lines;
-        for (int32_t y = cy + half; y >= cy - half; --y) {
-            std::string line;
-            for (int32_t x = cx - half; x <= cx + half; ++x)
-                line += legend(at(x, y));
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    int32_t w_, h_;
-    std::vector<uint8_t> bytes_;
-    RowTable rows_;
-};
+    return lines;
+}
 
 // ---------------------------------------------------------------------------
 // Reference model: the walk in plain coordinates, with each band pattern built
@@ -138,7 +94,7 @@ struct Reference {
     int32_t w, h;
     std::vector<uint8_t> pixels;
 
-    explicit Reference(const Page& page)
+    explicit Reference(const GuardedPage& page)
         : w(page.width()), h(page.height()), pixels(page.pixels())
     {
     }
@@ -181,19 +137,19 @@ char bandLegend(uint8_t code) { return code == 0 ? '.' : code == kC ? 'C' : code
 
 TEST(DrawCircle, SmallRadiiPixelByPixel)
 {
-    Page page(32, 32);
+    GuardedPage page(32, 32);
     DrawCircle(page.rows(), 16, 15, 5, 76);
     const std::vector<std::string> radius5 = {
         "...#####...", "..#.....#..", ".#.......#.", "#.........#", "#.........#", "#.........#",
         "#.........#", "#.........#", ".#.......#.", "..#.....#..", "...#####...",
     };
-    EXPECT_EQ(page.picture(16, 15, 5, [](uint8_t c) { return dotOr(c, '#'); }), radius5);
+    EXPECT_EQ(picture(page, 16, 15, 5, [](uint8_t c) { return dotOr(c, '#'); }), radius5);
     EXPECT_EQ(page.count(76), 28);
 
     // Radius 1: the four neighbours of the centre, not the centre itself.
-    Page small(8, 4);
+    GuardedPage small(8, 4);
     DrawCircle(small.rows(), 3, 1, 1, 300);  // only the low 8 bits count: 44
-    EXPECT_EQ(small.picture(3, 1, 1, [](uint8_t c) { return c == 44 ? '#' : c == 0 ? '.' : '?'; }),
+    EXPECT_EQ(picture(small, 3, 1, 1, [](uint8_t c) { return c == 44 ? '#' : c == 0 ? '.' : '?'; }),
               (std::vector<std::string>{".#.", "#.#", ".#."}));
     EXPECT_TRUE(page.guardsIntact() && small.guardsIntact());
 }
@@ -202,7 +158,7 @@ TEST(DrawCircle, MatchesTheReferenceForEveryRadiusOfTheSweep)
 {
     // Radius 10 has 56 distinct pixels; every radius up to 199 is checked
     // pixel for pixel against the reference model.
-    Page page(400, 400);
+    GuardedPage page(400, 400);
     for (int32_t r = 1; r < 200; ++r) {
         std::fill(page.block(), page.block() + page.size(), 0);
         Reference expected(page);
@@ -220,13 +176,13 @@ TEST(DrawThickCircle, SmallRadiiWithTwoCodes)
 {
     // Where blocks overlap the later pattern wins, so with two codes the cells
     // (cx +- 2, cy +- 3) and (cx +- 3, cy +- 2) end with the edge code.
-    Page page(32, 32);
+    GuardedPage page(32, 32);
     DrawThickCircle(page.rows(), 12, 17, 4, kC, kE);
     const std::vector<std::string> radius4 = {
         "...EEEEE...", ".EEECCCEEE.", ".ECEEEEECE.", "EEEEE.EEEEE", "ECEE...EECE", "ECE.....ECE",
         "ECEE...EECE", "EEEEE.EEEEE", ".ECEEEEECE.", ".EEECCCEEE.", "...EEEEE...",
     };
-    EXPECT_EQ(page.picture(12, 17, 5, bandLegend), radius4);
+    EXPECT_EQ(picture(page, 12, 17, 5, bandLegend), radius4);
     long drawn = 0;  // and nothing outside the picture
     for (const std::string& line : radius4)
         drawn += std::count_if(line.begin(), line.end(), [](char c) { return c != '.'; });
@@ -234,7 +190,7 @@ TEST(DrawThickCircle, SmallRadiiWithTwoCodes)
 
     // Radius 1: the centre is every axis point's inner neighbour and ends as
     // an edge cell; of its four neighbours only the upper and lower keep C.
-    Page small(8, 6);
+    GuardedPage small(8, 6);
     DrawThickCircle(small.rows(), 3, 2, 1, kC, kE);
     EXPECT_EQ(small.at(3, 2), kE);
     EXPECT_EQ(small.at(3, 3), kC);
@@ -248,7 +204,7 @@ TEST(DrawThickCircle, MatchesTheReferenceForEveryRadiusBelow400)
 {
     // With two codes every overwrite shows, so this pins both the cells of
     // each pattern and the order of the writes.
-    Page page(808, 808), thin(808, 808);
+    GuardedPage page(808, 808), thin(808, 808);
     std::vector<int32_t> bothCodes;
     for (int32_t r = 1; r < 400; ++r) {
         std::fill(page.block(), page.block() + page.size(), 0);
@@ -275,7 +231,7 @@ TEST(DrawThickCircle, MatchesTheReferenceForEveryRadiusBelow400)
 TEST(CopyThickCircle, ChangesExactlyTheBandCells)
 {
     std::mt19937 rng(7);
-    Page src(408, 400), dst(408, 400), band(408, 400);
+    GuardedPage src(408, 400), dst(408, 400), band(408, 400);
     for (int32_t r = 1; r < 200; ++r) {
         src.fillRandom(rng);
         for (size_t i = 0; i < dst.size(); ++i)
@@ -321,7 +277,7 @@ TEST(Circles, RejectedCallsTouchNothing)
     std::mt19937 rng(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page src(c.srcW, c.srcH), dst(c.dstW, c.dstH);
+        GuardedPage src(c.srcW, c.srcH), dst(c.dstW, c.dstH);
         src.fillRandom(rng);
         dst.fillRandom(rng);
         const std::vector<uint8_t> before = dst.pixels();
@@ -336,7 +292,7 @@ TEST(Circles, RejectedCallsTouchNothing)
 
     // A placeholder table, and a table of one page copied to a placeholder.
     RowTable placeholder;
-    Page page(16, 16, 5);
+    GuardedPage page(16, 16, 5);
     DrawCircle(placeholder, 0, 0, 3, 1);
     DrawThickCircle(placeholder, 0, 0, 3, 1, 1);
     CopyThickCircle(placeholder, placeholder, 0, 0, 3);
@@ -356,7 +312,7 @@ TEST(Circles, ClippedFiguresMatchTheReference)
     const int32_t sizes[][2] = {{37, 23}, {8, 2}, {1, 1}, {64, 5}, {3, 41}, {16, 16}};
     for (const auto& size : sizes) {
         const int32_t w = size[0], h = size[1];
-        Page page(w, h), src(w, h);
+        GuardedPage page(w, h), src(w, h);
         for (int call = 0; call < 1500; ++call) {
             int32_t r, cx, cy;
             switch (call % 24) {
@@ -411,7 +367,7 @@ TEST(Circles, ScalarLanesGiveTheSameBytes)
 {
     using circles_impl::ScalarLanes;
     std::mt19937 rng(11);
-    Page fast(410, 404), plain(410, 404), src(410, 404);
+    GuardedPage fast(410, 404), plain(410, 404), src(410, 404);
     src.fillRandom(rng);
     for (int32_t r = 1; r < 200; ++r) {
         for (int32_t cx : {205, 120}) {  // wholly inside, then across the left edge

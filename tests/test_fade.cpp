@@ -1,4 +1,5 @@
 #include "fade_impl.h"
+#include "guarded_page.h"
 #include "raster.h"
 
 #include <gtest/gtest.h>
@@ -10,43 +11,13 @@
 
 namespace {
 
-constexpr size_t kGuard = 64;
-constexpr uint8_t kGuardByte = 0xA5;
-
-// A w x h page inside a buffer with guard bytes on both sides. The page
-// starts `misalign` bytes past a 16-byte boundary, so the fade cannot lean on
-// aligned loads and stores.
-struct Page {
-    Page(int32_t w, int32_t h, size_t misalign = 0)
-        : width(w), height(h), front(kGuard + misalign),
-          buffer(front + static_cast<size_t>(w) * static_cast<size_t>(h) + kGuard, kGuardByte),
-          rows(buffer.data() + front, w, h)
-    {
-    }
-    uint8_t* block() { return buffer.data() + front; }
-    size_t size() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
-    std::vector<uint8_t> pixels() { return {block(), block() + size()}; }
-    // Every byte of the page, a spread of codes that puts every value in every
-    // position of a 16-byte chunk.
-    void fillWithAllCodes()
-    {
-        for (size_t i = 0; i < size(); ++i)
-            block()[i] = static_cast<uint8_t>(i * 37 + i / 16);
-    }
-    bool guardsIntact() const
-    {
-        return std::all_of(buffer.begin(), buffer.begin() + front,
-                           [](uint8_t b) { return b == kGuardByte; }) &&
-               std::all_of(buffer.end() - kGuard, buffer.end(),
-                           [](uint8_t b) { return b == kGuardByte; });
-    }
-
-    int32_t width;
-    int32_t height;
-    size_t front;
-    std::vector<uint8_t> buffer;
-    RowTable rows;
-};
+// Every byte of the page, a spread of codes that puts every value in every
+// position of a 16-byte chunk.
+void fillWithAllCodes(GuardedPage& page)
+{
+    for (size_t i = 0; i < page.size(); ++i)
+        page.block()[i] = static_cast<uint8_t>(i * 37 + i / 16);
+}
 
 // The code after `steps` fades when the low `bits` bits are the brightness.
 uint8_t faded(uint8_t code, int bits, int steps)
@@ -82,9 +53,9 @@ TEST(Fade, SingleStepExamples)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.fade == FadePage32 ? "32" : "16") << " code "
                                         << int(c.before));
-        Page page(16, 2);
+        GuardedPage page(16, 2);
         std::fill(page.block(), page.block() + page.size(), c.before);
-        c.fade(page.rows, 2);
+        c.fade(page.rows(), 2);
         EXPECT_EQ(page.pixels(), std::vector<uint8_t>(page.size(), c.after));
     }
 }
@@ -95,11 +66,11 @@ TEST(Fade, RepeatedFadesDarkenEveryCodeToItsClass)
 {
     for (const Kernel& k : kKernels) {
         SCOPED_TRACE(k.name);
-        Page page(400, 400, 5);
-        page.fillWithAllCodes();
+        GuardedPage page(400, 400, 0, /*misalign=*/5);
+        fillWithAllCodes(page);
         const std::vector<uint8_t> start = page.pixels();
         for (int step = 1; step <= 32; ++step) {
-            k.fade(page.rows, 400);
+            k.fade(page.rows(), 400);
             std::vector<uint8_t> expect(start);
             for (uint8_t& b : expect)
                 b = faded(b, k.bits, step);
@@ -143,7 +114,7 @@ TEST(Fade, FadesWholeChunksOfTheBottomRowsAndNothingElse)
             for (size_t misalign : {0, 3}) {
                 SCOPED_TRACE(testing::Message()
                              << k.name << ": " << c.name << ", misaligned by " << misalign);
-                Page page(c.width, c.height, misalign);
+                GuardedPage page(c.width, c.height, 0, misalign);
                 // Every code, dark ones included, where the fade should reach
                 // (the tail of a run may be done byte by byte); beyond it only
                 // codes with brightness left, so a byte faded too many shows.
@@ -153,7 +124,7 @@ TEST(Fade, FadesWholeChunksOfTheBottomRowsAndNothingElse)
                 std::vector<uint8_t> expect = page.pixels();
                 for (size_t i = 0; i < c.fadedBytes; ++i)
                     expect[i] = faded(expect[i], k.bits, 1);
-                k.fade(page.rows, c.rowCount);
+                k.fade(page.rows(), c.rowCount);
                 EXPECT_EQ(page.pixels(), expect);
                 EXPECT_TRUE(page.guardsIntact());
             }
@@ -181,7 +152,7 @@ TEST(Fade, EveryVectorLoopFadesExactlyItsChunksAtAnyAlignment)
             for (size_t chunks : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
                                   size_t{7}, size_t{8}, size_t{9}, size_t{13}, size_t{31},
                                   size_t{64}, size_t{100}}) {
-                Page page(16, static_cast<int32_t>(chunks) + 1, misalign);
+                GuardedPage page(16, static_cast<int32_t>(chunks) + 1, 0, misalign);
                 // Brightness 1 or more everywhere, mostly 2 or more, so a byte
                 // skipped or faded twice shows.
                 for (size_t i = 0; i < page.size(); ++i)

@@ -1,3 +1,4 @@
+#include "guarded_page.h"
 #include "raster.h"
 
 #include <gtest/gtest.h>
@@ -13,53 +14,16 @@
 
 namespace {
 
-// A page with guard bytes on both sides, to catch any write outside it.
-class Page {
-public:
-    static constexpr size_t kGuard = 64;
-    static constexpr uint8_t kGuardByte = 0xA5;
-
-    Page(int32_t w, int32_t h, uint8_t fill = 0)
-        : w_(w), h_(h), buf_(kGuard * 2 + static_cast<size_t>(w) * h, kGuardByte),
-          rows_(buf_.data() + kGuard, w, h)
-    {
-        std::fill_n(buf_.begin() + kGuard, static_cast<size_t>(w) * h, fill);
-    }
-    const RowTable& rows() const { return rows_; }
-    int32_t width() const { return w_; }
-    int32_t height() const { return h_; }
-    uint8_t& at(int32_t x, int32_t y) { return buf_[kGuard + static_cast<size_t>(y) * w_ + x]; }
-    std::vector<uint8_t> pixels() const
-    {
-        return {buf_.begin() + kGuard, buf_.end() - kGuard};
-    }
-    void setPixels(const std::vector<uint8_t>& px)
-    {
-        std::copy(px.begin(), px.end(), buf_.begin() + kGuard);
-    }
-    bool guardsIntact() const
-    {
-        const auto good = [](uint8_t b) { return b == kGuardByte; };
-        return std::all_of(buf_.begin(), buf_.begin() + kGuard, good) &&
-               std::all_of(buf_.end() - kGuard, buf_.end(), good);
-    }
-    // Every pixel that is not background, in row-major order.
-    std::vector<std::pair<int32_t, int32_t>> marked(uint8_t background) 
-    {
-        std::vector<std::pair<int32_t, int32_t>> out;
-        for (int32_t y = 0; y < h_; ++y)
-            for (int32_t x = 0; x < w_; ++x)
-                if (at(x, y) != background)
-                    out.emplace_back(x, y);
-        return out;
-    }
-
-private:
-    int32_t w_;
-    int32_t h_;
-    std::vector<uint8_t> buf_;
-    RowTable rows_;
-};
+// Every pixel that is not background, in row-major order.
+std::vector<std::pair<int32_t, int32_t>> marked(GuardedPage& page, uint8_t background)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t y = 0; y < page.height(); ++y)
+        for (int32_t x = 0; x < page.width(); ++x)
+            if (page.at(x, y) != background)
+                out.emplace_back(x, y);
+    return out;
+}
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -220,12 +184,12 @@ TEST(Lines, VisitsTheExpectedPixels)
     for (const VisitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x0 << "," << c.y0 << ") to (" << c.x1
                                         << "," << c.y1 << ")");
-        Page page(16, 16);
+        GuardedPage page(16, 16);
         DrawLineInc(page.rows(), c.x0, c.y0, c.x1, c.y1);
         Points expected = c.visits;
         std::sort(expected.begin(), expected.end(),
                   [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
-        EXPECT_EQ(page.marked(0), expected);
+        EXPECT_EQ(marked(page, 0), expected);
         for (const auto& [x, y] : expected)
             EXPECT_EQ(page.at(x, y), 1);
         EXPECT_TRUE(page.guardsIntact());
@@ -234,10 +198,10 @@ TEST(Lines, VisitsTheExpectedPixels)
         // axis-parallel lines, where no diagonal extra skips bits.
         if (c.x0 == c.x1 || c.y0 == c.y1) {
             for (size_t j = 0; j < c.visits.size(); ++j) {
-                Page dashed(16, 16);
+                GuardedPage dashed(16, 16);
                 uint16_t pattern = static_cast<uint16_t>(1u << j), phase = 0;
                 DrawLinePattern(dashed.rows(), c.x0, c.y0, c.x1, c.y1, 9, &pattern, &phase);
-                EXPECT_EQ(dashed.marked(0), Points{c.visits[j]}) << "visit " << j;
+                EXPECT_EQ(marked(dashed, 0), Points{c.visits[j]}) << "visit " << j;
             }
         }
     }
@@ -266,7 +230,7 @@ TEST(Lines, PixelOperations)
     for (const OpCase& c : cases) {
         SCOPED_TRACE(testing::Message() << nameOf(c.kernel) << " on " << int(c.before)
                                         << " with " << c.arg);
-        Page page(8, 4, c.before);
+        GuardedPage page(8, 4, c.before);
         uint16_t pattern = 0xFFFF, phase = 0;
         // A sloped line, so the per-kernel loop of the general case runs.
         callKernel(c.kernel, page.rows(), 0, 1, 6, 3, c.arg, &pattern, &phase);
@@ -284,7 +248,7 @@ TEST(Lines, PixelOperations)
 TEST(Lines, XorTwiceRestoresThePage)
 {
     std::mt19937 rng(7);
-    Page page(24, 16);
+    GuardedPage page(24, 16);
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 24; ++x)
             page.at(x, y) = static_cast<uint8_t>(rng());
@@ -324,12 +288,12 @@ TEST(Lines, ThickBlocks)
     for (const ThickCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x0 << "," << c.y0 << ") to (" << c.x1
                                         << "," << c.y1 << ")");
-        Page page(8, 8);
+        GuardedPage page(8, 8);
         DrawLineThick(page.rows(), c.x0, c.y0, c.x1, c.y1, 5);
         Points expected = c.cells;
         std::sort(expected.begin(), expected.end(),
                   [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
-        EXPECT_EQ(page.marked(0), expected);
+        EXPECT_EQ(marked(page, 0), expected);
         EXPECT_TRUE(page.guardsIntact());
     }
 }
@@ -361,13 +325,13 @@ TEST(Lines, DashPatternAndPhase)
     for (const DashCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x0 << "," << c.y0 << ") to (" << c.x1
                                         << "," << c.y1 << ") pattern " << c.pattern);
-        Page page(16, 16);
+        GuardedPage page(16, 16);
         uint16_t pattern = c.pattern, phase = c.phase;
         DrawLinePattern(page.rows(), c.x0, c.y0, c.x1, c.y1, 9, &pattern, &phase);
         Points expected = c.drawn;
         std::sort(expected.begin(), expected.end(),
                   [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
-        EXPECT_EQ(page.marked(0), expected);
+        EXPECT_EQ(marked(page, 0), expected);
         EXPECT_EQ(pattern, c.patternAfter);
         EXPECT_EQ(phase, c.phaseAfter);
     }
@@ -377,7 +341,7 @@ TEST(Lines, DashPatternAndPhase)
 // joints exactly as one line would; a solid pattern draws what DrawLine draws.
 TEST(Lines, DashesContinueAcrossAChain)
 {
-    Page whole(32, 8), chained(32, 8);
+    GuardedPage whole(32, 8), chained(32, 8);
     uint16_t p1 = 0x0F0F, f1 = 0, p2 = 0x0F0F, f2 = 0;
     DrawLinePattern(whole.rows(), 1, 2, 29, 2, 3, &p1, &f1);
     DrawLinePattern(chained.rows(), 1, 2, 12, 2, 3, &p2, &f2);
@@ -386,7 +350,7 @@ TEST(Lines, DashesContinueAcrossAChain)
     EXPECT_EQ(p2, p1);
     EXPECT_EQ(f2, f1);
 
-    Page solid(32, 32), plain(32, 32);
+    GuardedPage solid(32, 32), plain(32, 32);
     const int32_t ends[][4] = {{0, 0, 31, 9}, {30, 2, 3, 29}, {16, 16, 16, 0}, {5, 30, 25, 10}};
     for (const auto& e : ends) {
         uint16_t pattern = 0xFFFF, phase = 123;
@@ -421,10 +385,10 @@ TEST(Lines, EveryKernelVisitsMaxDxDyPixelsFromTheStart)
             const int32_t x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
             SCOPED_TRACE(testing::Message() << "(" << x0 << "," << y0 << ") to (" << x1 << ","
                                             << y1 << ")");
-            Page page(48, 48, mk.background);
+            GuardedPage page(48, 48, mk.background);
             uint16_t pattern = 0xFFFF, phase = static_cast<uint16_t>(rng());
             callKernel(mk.kernel, page.rows(), x0, y0, x1, y1, mk.arg, &pattern, &phase);
-            Points marks = page.marked(mk.background);
+            Points marks = marked(page, mk.background);
             for (const auto& [x, y] : marks)
                 ASSERT_EQ(page.at(x, y), mk.mark);
             const bool xMajor = std::abs(x1 - x0) >= std::abs(y1 - y0);
@@ -461,11 +425,11 @@ TEST(Lines, MatchTheUnboundedModelWhenClipped)
     std::uniform_int_distribution<int32_t> far(-70000, 70000);
     for (Kernel kernel : kAllKernels) {
         SCOPED_TRACE(nameOf(kernel));
-        Page page(W, H);
+        GuardedPage page(W, H);
         std::vector<uint8_t> model(static_cast<size_t>(W) * H);
         for (auto& b : model)
             b = static_cast<uint8_t>(rng());
-        page.setPixels(model);
+        std::copy(model.begin(), model.end(), page.block());
         uint16_t pattern = 0x3C5A, phase = 0, modelPattern = pattern, modelPhase = phase;
         for (int i = 0; i < 3000; ++i) {
             int32_t x0 = near(rng), y0 = near(rng), x1 = near(rng), y1 = near(rng);
@@ -506,10 +470,10 @@ TEST(Lines, RefusedLinesAndPlaceholderPagesDrawNothing)
         for (const Refused& r : refused) {
             SCOPED_TRACE(testing::Message() << nameOf(kernel) << " (" << r.x0 << "," << r.y0
                                             << ") to (" << r.x1 << "," << r.y1 << ")");
-            Page page(16, 8, 40);
+            GuardedPage page(16, 8, 40);
             uint16_t pattern = 0xAAAA, phase = 7;
             callKernel(kernel, page.rows(), r.x0, r.y0, r.x1, r.y1, 1, &pattern, &phase);
-            EXPECT_TRUE(page.marked(40).empty());
+            EXPECT_TRUE(marked(page, 40).empty());
             EXPECT_EQ(pattern, 0xAAAA);
             EXPECT_EQ(phase, 7);
             EXPECT_TRUE(page.guardsIntact());
@@ -535,10 +499,10 @@ TEST(Lines, ExtremeCoordinatesStayOffThePage)
     };
     for (Kernel kernel : kAllKernels) {
         for (const auto& e : ends) {
-            Page page(16, 8, 40);
+            GuardedPage page(16, 8, 40);
             uint16_t pattern = 0xFFFF, phase = 0;
             callKernel(kernel, page.rows(), e[0], e[1], e[2], e[3], 1, &pattern, &phase);
-            EXPECT_TRUE(page.marked(40).empty()) << nameOf(kernel);
+            EXPECT_TRUE(marked(page, 40).empty()) << nameOf(kernel);
             EXPECT_TRUE(page.guardsIntact());
         }
     }

@@ -1,3 +1,4 @@
+#include "guarded_page.h"
 #include "raster.h"
 
 #include <gtest/gtest.h>
@@ -13,55 +14,17 @@
 
 namespace {
 
-// A W x H page inside a buffer with guard bytes on both sides, so that a write
-// past either end of the page block shows up.
-class GuardedPage {
-public:
-    static constexpr size_t kGuard = 64;
-    static constexpr uint8_t kGuardByte = 0xA5;
-
-    GuardedPage(int32_t width, int32_t height, uint8_t fill = 0)
-        : width_(width), height_(height),
-          buf_(kGuard + static_cast<size_t>(width) * height + kGuard, kGuardByte)
-    {
-        std::fill(block(), block() + width * height, fill);
-        rows_ = RowTable(block(), width, height);
-    }
-
-    const RowTable& rows() const { return rows_; }
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
-    uint8_t* block() { return buf_.data() + kGuard; }
-    uint8_t& at(int32_t x, int32_t y) { return block()[y * width_ + x]; }
-
-    bool guardsIntact() const
-    {
-        const size_t end = kGuard + static_cast<size_t>(width_) * height_;
-        for (size_t i = 0; i < kGuard; ++i)
-            if (buf_[i] != kGuardByte || buf_[end + i] != kGuardByte)
-                return false;
-        return true;
-    }
-
-    // The changed pixels, as "x,y=code" in row order, for readable failures.
-    std::string diff(const std::vector<uint8_t>& before)
-    {
-        std::string out;
-        for (int32_t y = 0; y < height_; ++y)
-            for (int32_t x = 0; x < width_; ++x)
-                if (at(x, y) != before[static_cast<size_t>(y * width_ + x)])
-                    out += std::to_string(x) + "," + std::to_string(y) + "=" +
-                           std::to_string(at(x, y)) + " ";
-        return out;
-    }
-    std::vector<uint8_t> snapshot() { return {block(), block() + width_ * height_}; }
-
-private:
-    int32_t width_;
-    int32_t height_;
-    std::vector<uint8_t> buf_;
-    RowTable rows_;
-};
+// The changed pixels, as "x,y=code" in row order, for readable failures.
+std::string diff(GuardedPage& page, const std::vector<uint8_t>& before)
+{
+    std::string out;
+    for (int32_t y = 0; y < page.height(); ++y)
+        for (int32_t x = 0; x < page.width(); ++x)
+            if (page.at(x, y) != before[static_cast<size_t>(y * page.width() + x)])
+                out += std::to_string(x) + "," + std::to_string(y) + "=" +
+                       std::to_string(page.at(x, y)) + " ";
+    return out;
+}
 
 // The slow reference: an unbounded canvas keyed by 64-bit coordinates that
 // starts as a copy of the page. Kernels are applied to it with no bounds at
@@ -162,7 +125,7 @@ TEST(PointsPixel, ArithmeticSaturatesWrapsAndUsesLowByte)
             << "op " << int(c.op) << " on " << int(c.before) << " arg " << c.arg;
         EXPECT_EQ(GetPixel(page.rows(), 3, 1), c.after);
         page.at(3, 1) = 0;
-        EXPECT_EQ(page.diff(std::vector<uint8_t>(16, 0)), "");
+        EXPECT_EQ(diff(page, std::vector<uint8_t>(16, 0)), "");
     }
 }
 
@@ -195,8 +158,7 @@ TEST(PointsPixel, RandomCallsChangeOnlyTheirPixel)
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {8, 2}, {5, 3}};
     for (auto [w, h] : sizes) {
         GuardedPage page(w, h);
-        for (int32_t i = 0; i < w * h; ++i)
-            page.block()[i] = static_cast<uint8_t>(rng());
+        page.fillRandom(rng);
         Canvas ref(page);
         for (int n = 0; n < 3000; ++n) {
             const Op op = static_cast<Op>(rng() % 9);
@@ -304,7 +266,7 @@ TEST(PointsShapes, Block3x3RoundTripsThroughSingleBytes)
     GuardedPage page(16, 8);
     for (int32_t i = 0; i < 16 * 8; ++i)
         page.block()[i] = static_cast<uint8_t>(i * 7);
-    const std::vector<uint8_t> before = page.snapshot();
+    const std::vector<uint8_t> before = page.pixels();
     const int32_t tx = 4, ty = 2;
     uint32_t saved[9];
     for (int k = 0; k < 9; ++k)
@@ -314,7 +276,7 @@ TEST(PointsShapes, Block3x3RoundTripsThroughSingleBytes)
         EXPECT_EQ(page.at(tx + k % 3, ty + k / 3), 223);
     for (int k = 0; k < 9; ++k)
         PutPixel(page.rows(), tx + k % 3, ty + k / 3, static_cast<int32_t>(saved[k]));
-    EXPECT_EQ(page.diff(before), "");
+    EXPECT_EQ(diff(page, before), "");
 }
 
 TEST(PointsShapes, GlowSharesAreHalvedTwice)
@@ -383,8 +345,7 @@ TEST(PointsShapes, RandomCallsMatchTheReference)
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 1}, {1, 5}, {8, 2}, {13, 7}, {16, 16}};
     for (auto [w, h] : sizes) {
         GuardedPage page(w, h);
-        for (int32_t i = 0; i < w * h; ++i)
-            page.block()[i] = static_cast<uint8_t>(rng());
+        page.fillRandom(rng);
         Canvas ref(page);
         for (int n = 0; n < 1500; ++n) {
             const int32_t x = static_cast<int32_t>(rng() % (w + 16)) - 8;
@@ -540,7 +501,7 @@ TEST(PointsLists, CodedRecordsEarliestWins)
 TEST(PointsLists, EmptyCountsDoNothing)
 {
     GuardedPage page(8, 4, 3);
-    const std::vector<uint8_t> before = page.snapshot();
+    const std::vector<uint8_t> before = page.pixels();
     uint16_t pattern = 0x1234, phase = 0x5678;
     for (int32_t count : {0, -1, INT32_MIN}) {
         PutTrace(page.rows(), nullptr, 0, count, 1);
@@ -556,7 +517,7 @@ TEST(PointsLists, EmptyCountsDoNothing)
     }
     EXPECT_EQ(pattern, 0x1234);
     EXPECT_EQ(phase, 0x5678);
-    EXPECT_EQ(page.diff(before), "");
+    EXPECT_EQ(diff(page, before), "");
 }
 
 TEST(PointsLists, TracesSaturateOnePixelPerColumn)
@@ -628,8 +589,7 @@ TEST(PointsLists, RandomCallsMatchTheReference)
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {4, 1}, {1, 4}, {8, 6}, {16, 16}};
     for (auto [w, h] : sizes) {
         GuardedPage page(w, h);
-        for (int32_t i = 0; i < w * h; ++i)
-            page.block()[i] = static_cast<uint8_t>(rng());
+        page.fillRandom(rng);
         Canvas ref(page);
         uint16_t pattern = 0xA3C5, phase = 0;
         ReferenceDash refDash{pattern, phase};

@@ -1,3 +1,4 @@
+#include "guarded_page.h"
 #include "raster.h"
 
 #include <gtest/gtest.h>
@@ -13,43 +14,14 @@
 
 namespace {
 
-constexpr size_t kGuard = 64;
-constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint8_t kBackground = 0x11;
 
-// A w x h page inside a buffer with guard bytes on both sides.
-struct Page {
-    Page(int32_t w, int32_t h)
-        : width(w), height(h),
-          buffer(kGuard + static_cast<size_t>(w) * static_cast<size_t>(h) + kGuard, kGuardByte),
-          rows(buffer.data() + kGuard, w, h)
-    {
-        std::fill(block(), block() + size(), kBackground);
-    }
-    uint8_t* block() { return buffer.data() + kGuard; }
-    size_t size() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
-    uint8_t at(int32_t x, int32_t y) { return block()[static_cast<size_t>(y) * width + x]; }
-    std::vector<uint8_t> pixels() { return {block(), block() + size()}; }
-    bool guardsIntact() const
-    {
-        return std::all_of(buffer.begin(), buffer.begin() + kGuard,
-                           [](uint8_t b) { return b == kGuardByte; }) &&
-               std::all_of(buffer.end() - kGuard, buffer.end(),
-                           [](uint8_t b) { return b == kGuardByte; });
-    }
-
-    int32_t width;
-    int32_t height;
-    std::vector<uint8_t> buffer;
-    RowTable rows;
-};
-
 // The pixels of a page other than the background, as (x, y) -> code.
-std::map<std::pair<int, int>, int> written(Page& page)
+std::map<std::pair<int, int>, int> written(GuardedPage& page)
 {
     std::map<std::pair<int, int>, int> out;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
             if (page.at(x, y) != kBackground)
                 out[{x, y}] = page.at(x, y);
     return out;
@@ -115,11 +87,11 @@ TEST(Spans, SolidSpansCoverBothEndsInEitherOrder)
     };
     for (const SolidCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Page page(16, 12);
+        GuardedPage page(16, 12, kBackground);
         if (c.vertical)
-            VLine(page.rows, c.line, c.a, c.b, 76 + 256);  // only the low 8 bits count
+            VLine(page.rows(), c.line, c.a, c.b, 76 + 256);  // only the low 8 bits count
         else
-            HLine(page.rows, c.a, c.line, c.b, 76 + 256);
+            HLine(page.rows(), c.a, c.line, c.b, 76 + 256);
         EXPECT_EQ(written(page), pixelsAt(c.expect, 76));
         EXPECT_TRUE(page.guardsIntact());
     }
@@ -135,15 +107,15 @@ TEST(Spans, DashWordPicksPixelsFromTheLowEndAndIsLeftRotated)
     const std::vector<std::pair<int, int>> ends = {{2, 21}, {21, 2}};
     for (auto [a, b] : ends) {
         SCOPED_TRACE(std::to_string(a) + " to " + std::to_string(b));
-        Page h(24, 3);
+        GuardedPage h(24, 3, kBackground);
         uint16_t word = bits0_2_15;
-        HLinePattern(h.rows, a, 1, b, 200, &word);
+        HLinePattern(h.rows(), a, 1, b, 200, &word);
         EXPECT_EQ(written(h), pixelsAt({{2, 1}, {4, 1}, {17, 1}, {18, 1}, {20, 1}}, 200));
         EXPECT_EQ(word, bits11_12_14);
 
-        Page v(3, 24);
+        GuardedPage v(3, 24, kBackground);
         word = bits0_2_15;
-        VLinePattern(v.rows, 1, a, b, 200, &word);
+        VLinePattern(v.rows(), 1, a, b, 200, &word);
         EXPECT_EQ(written(v), pixelsAt({{1, 2}, {1, 4}, {1, 17}, {1, 18}, {1, 20}}, 200));
         EXPECT_EQ(word, bits11_12_14);
         EXPECT_TRUE(h.guardsIntact() && v.guardsIntact());
@@ -152,18 +124,18 @@ TEST(Spans, DashWordPicksPixelsFromTheLowEndAndIsLeftRotated)
 
 TEST(Spans, AllOnesIsSolidAndUnsetBitsDrawNothingButStillTurn)
 {
-    Page page(40, 2);
+    GuardedPage page(40, 2, kBackground);
     uint16_t ones = 0xFFFF;
-    HLinePattern(page.rows, 0, 0, 39, 9, &ones);
+    HLinePattern(page.rows(), 0, 0, 39, 9, &ones);
     EXPECT_EQ(written(page), pixelsAt(row(0, 0, 39), 9));
     EXPECT_EQ(ones, 0xFFFF);
 
     // A zero word cannot show its rotation, so use one set bit beyond the
     // span: it draws nothing over 5 pixels and ends 5 places lower.
-    Page other(40, 2);
+    GuardedPage other(40, 2, kBackground);
     uint16_t word = 0x8000;
-    VLinePattern(other.rows, 3, 0, 1, 9, &word);
-    HLinePattern(other.rows, 0, 1, 2, 9, &word);
+    VLinePattern(other.rows(), 3, 0, 1, 9, &word);
+    HLinePattern(other.rows(), 0, 1, 2, 9, &word);
     EXPECT_TRUE(written(other).empty());
     EXPECT_EQ(word, 0x8000 >> 5);
 }
@@ -172,18 +144,18 @@ TEST(Spans, DashedSpanCrossingAnEdgeKeepsTheDashSequence)
 {
     // Ends INT32_MIN..INT32_MAX make 2^32 pixels: a whole number of turns,
     // and column x uses bit (x - INT32_MIN) mod 16 = x mod 16.
-    Page page(40, 3);
+    GuardedPage page(40, 3, kBackground);
     uint16_t word = 0x0001;
-    HLinePattern(page.rows, INT32_MAX, 1, INT32_MIN, 7, &word);
+    HLinePattern(page.rows(), INT32_MAX, 1, INT32_MIN, 7, &word);
     EXPECT_EQ(written(page), pixelsAt({{0, 1}, {16, 1}, {32, 1}}, 7));
     EXPECT_EQ(word, 0x0001);
 
     // Spans wholly off the page write nothing but use up their bits:
     // 10 + 3 + 2 = 15 pixels, one bit short of a whole turn.
     uint16_t off = 0x0001;
-    HLinePattern(page.rows, -10, 1, -1, 7, &off);  // left of the page
-    VLinePattern(page.rows, 40, 0, 2, 7, &off);    // column off the page
-    HLinePattern(page.rows, 0, -1, 1, 7, &off);    // row off the page
+    HLinePattern(page.rows(), -10, 1, -1, 7, &off);  // left of the page
+    VLinePattern(page.rows(), 40, 0, 2, 7, &off);    // column off the page
+    HLinePattern(page.rows(), 0, -1, 1, 7, &off);    // row off the page
     EXPECT_EQ(off, 0x0002);
     EXPECT_TRUE(page.guardsIntact());
 }
@@ -219,8 +191,8 @@ TEST(Spans, GradientExamples)
     };
     for (const GradientCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Page page(16, 3);
-        HLineGradient(page.rows, c.x0, 1, c.x1, c.code0, c.code1);
+        GuardedPage page(16, 3, kBackground);
+        HLineGradient(page.rows(), c.x0, 1, c.x1, c.code0, c.code1);
         std::map<std::pair<int, int>, int> expect;
         for (auto [x, code] : c.expect)
             expect[{x, 1}] = code;
@@ -233,8 +205,8 @@ TEST(Spans, LongGradientFallsShortByTheTruncatedStep)
 {
     // 0 to 255 over 400 columns: step = 65280 / 399 = 163, so column i gets
     // (128 + 163 i) / 256 and the far end 254, not 255.
-    Page page(400, 2);
-    HLineGradient(page.rows, 399, 0, 0, 255, 0);
+    GuardedPage page(400, 2, kBackground);
+    HLineGradient(page.rows(), 399, 0, 0, 255, 0);
     for (int x = 0; x < 400; ++x)
         ASSERT_EQ(page.at(x, 0), (128 + 163 * x) / 256) << "column " << x;
     EXPECT_EQ(page.at(399, 0), 254);
@@ -255,8 +227,8 @@ TEST(Spans, GradientOverAtLeast65536ColumnsIsFlat)
                                      {INT32_MAX, INT32_MIN, 29}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lowCodeEnd) + " to " + std::to_string(c.highCodeEnd));
-        Page page(30, 2);
-        HLineGradient(page.rows, c.lowCodeEnd, 1, c.highCodeEnd, 40, 255);
+        GuardedPage page(30, 2, kBackground);
+        HLineGradient(page.rows(), c.lowCodeEnd, 1, c.highCodeEnd, 40, 255);
         EXPECT_EQ(written(page), pixelsAt(row(1, 0, c.lastInPage), 40));
     }
 }
@@ -310,7 +282,7 @@ TEST(Spans, ClippedSpansMatchTheUnboundedModel)
     std::mt19937 rng(20240611);
     for (auto [w, h] : sizes) {
         for (int call = 0; call < 2000; ++call) {
-            Page page(w, h);
+            GuardedPage page(w, h, kBackground);
             Canvas canvas;
             const int kind = static_cast<int>(rng() % 5);
             const bool vertical = kind == 1 || kind == 3;
@@ -323,11 +295,11 @@ TEST(Spans, ClippedSpansMatchTheUnboundedModel)
             const int32_t code1 = static_cast<int32_t>(rng() % 256);
             uint16_t word = static_cast<uint16_t>(rng()), modelWord = word;
             switch (kind) {
-            case 0: HLine(page.rows, a, line, b, code); break;
-            case 1: VLine(page.rows, line, a, b, code); break;
-            case 2: HLinePattern(page.rows, a, line, b, code, &word); break;
-            case 3: VLinePattern(page.rows, line, a, b, code, &word); break;
-            case 4: HLineGradient(page.rows, a, line, b, code, code1); break;
+            case 0: HLine(page.rows(), a, line, b, code); break;
+            case 1: VLine(page.rows(), line, a, b, code); break;
+            case 2: HLinePattern(page.rows(), a, line, b, code, &word); break;
+            case 3: VLinePattern(page.rows(), line, a, b, code, &word); break;
+            case 4: HLineGradient(page.rows(), a, line, b, code, code1); break;
             }
             if (kind == 4)
                 modelGradient(canvas, a, line, b, code, code1);
