@@ -24,6 +24,9 @@ constexpr int kDisplayPage = 1;
 
 // Saves the echo page under the target and draws the target there.
 void PlaceTarget();
+// The step taken at the end of every sweep: remembers the old position and
+// moves one pixel pair down the diagonal, back to (100, 250) past its end.
+void StepTarget();
 // Restores the echo page under the previous target position, then places the
 // target at the current one.
 void MoveTarget();

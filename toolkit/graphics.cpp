@@ -235,4 +235,13 @@ TCanvas* TImage::Canvas()
     return canvas_.get();
 }
 
-void TImage::Changed() { Widget()->update(); }
+void TImage::Changed()
+{
+    // A shown control paints the new picture now, so the frame on the screen
+    // is the one just drawn, not whichever frame is current when the window
+    // system next asks for a paint.
+    if (Widget()->isVisible())
+        Widget()->repaint();
+    else
+        Widget()->update();
+}
