@@ -4,6 +4,7 @@ int main(int argc, char* argv[])
 {
     try {
         Application->Initialize(argc, argv);
+        Application->SetTitle("Tarnscope");
         Application->CreateForm(Form1);
         Application->Run();
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "simulation.h"
 
 #include "gui_support.h"
+#include "qt_support.h"
 
 #include <QMainWindow>
 #include <QFileDialog>
@@ -101,9 +102,9 @@ TEST_F(MainWindow, StartUpPreparesPagesPaletteAndState)
     EXPECT_EQ(xmg->FPalBlocks[1]->palPalEntry[248].peGreen, expected[4 * 248 + 1]);
 
     // The picture is 400 x 400 and shows page 0 as it was, code 0 everywhere.
-    ASSERT_NE(xmg->Picture(), nullptr);
-    EXPECT_EQ(xmg->Picture()->width(), 400);
-    EXPECT_EQ(xmg->Picture()->height(), 400);
+    ASSERT_NE(qtPicture(*xmg), nullptr);
+    EXPECT_EQ(qtPicture(*xmg)->width(), 400);
+    EXPECT_EQ(qtPicture(*xmg)->height(), 400);
     const uint32_t background = (expected[0] << 16) | (expected[1] << 8) | expected[2];
     for (auto [x, y] : {std::pair{0, 0}, {399, 399}, {200, 200}, {0, 399}})
         EXPECT_EQ(xmg->Canvas()->PixelRGB(x, y), background);
@@ -137,14 +138,14 @@ TEST_F(MainWindow, StartStopAndMenuSwitchTheTimer)
 
     // Opening the File menu stops the sweep, and the next click starts it.
     Form1->Show();
-    Form1->File1->Menu()->popup(QPoint(0, 0));
+    qtMenu(*Form1->File1)->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
     EXPECT_FALSE(timer->Enabled());
-    Form1->File1->Menu()->close();
+    qtMenu(*Form1->File1)->close();
     Form1->Button2->Click();
     EXPECT_TRUE(timer->Enabled());
 
-    Form1->Exit1->Action()->trigger();
+    qtAction(*Form1->Exit1)->trigger();
     EXPECT_FALSE(timer->Enabled());
     EXPECT_FALSE(Form1->Visible());
 }
