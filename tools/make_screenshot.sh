@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Makes docs/sweep.png, the README's picture: the real program on Xvfb,
+# started with a click on Start/Stop and photographed mid-sweep.
+#   tools/make_screenshot.sh [seconds of sweep, default 2.5]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-2.5}
+cd "$root"
+. tools/install-deps.sh
+install_missing_packages
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTARNSCOPE_BENCH=OFF -DTARNSCOPE_FUZZ=OFF >/dev/null
+cmake --build build-release --target tarnscope >/dev/null
+exe=$(find build-release -name tarnscope -type f -perm -u+x | head -n 1)
+
+. tests/xvfb_session.sh
+work=$(mktemp -d)
+for f in fade2.pal e0.mp1; do
+    [ -f "data/$f" ] && cp "data/$f" "$work/"
+done
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
+start_xvfb
+(cd "$work" && exec "$root/$exe") &
+program_pid=$!
+wid=$(find_window Tarnscope)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+menu=$(( HEIGHT - 471 ))
+xdotool mousemove --window "$wid" 237 $(( menu + 452 )) click 1
+sleep "$seconds"
+import -window "$wid" -depth 8 "$root/docs/sweep.png"
+rm -rf "$work"
+echo "docs/sweep.png"
