@@ -10,35 +10,27 @@ build=$(cd "${1:-$root/build}" && pwd)
 bench="$build/bench/bench_sweep"
 exe=$(find "$build" -name tarnscope -type f -perm -u+x | head -n 1)
 . "$root/tests/xvfb_session.sh"
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    export XDG_RUNTIME_DIR=$(mktemp -d)
-    chmod 700 "$XDG_RUNTIME_DIR"
-fi
-start_xvfb
-work=$(mktemp -d)
-cp "$root"/data/fade2.pal "$work"/
-[ -f "$root/data/e0.mp1" ] && cp "$root/data/e0.mp1" "$work"/
-cd "$work"
-
-"$bench" --tick-period 6
-
 # CPU ticks (user + system) of a process, from /proc.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 seconds=10
-
-# The program itself, started with a real click.
-"$exe" &
-program_pid=$!
-wid=$(find_window Tarnscope)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove --window "$wid" 237 $(( HEIGHT - 471 + 452 )) click 1
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
+# The program itself, started with a real click; the same folder serves the
+# timer's own measurement below.
+launch_program "$exe" "$root/data"
+cd "$work"
+click_start_stop
 sleep 1
 t0=$(cpu_ticks "$program_pid")
 sleep "$seconds"
 t1=$(cpu_ticks "$program_pid")
 kill "$program_pid"; wait "$program_pid" 2>/dev/null || true
 program_pid=""
+
+"$bench" --tick-period 6
 
 "$bench" --qt-floor $(( seconds + 2 )) &
 floor_pid=$!

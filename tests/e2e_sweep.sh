@@ -4,41 +4,23 @@
 # in its palette colour inside the overlay's axes, and nothing lit beyond it.
 #   e2e_sweep.sh <tarnscope executable> <data folder>
 set -u
-exe=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb_session.sh"
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-work=$(mktemp -d)
-cp "$data"/fade2.pal "$work"/
-start_xvfb || fail "no X server"
+launch_program "$1" "$2" || fail "the program's window did not appear"
 cd "$work"
-"$exe" &
-program_pid=$!
-
-wid=$(find_window Tarnscope) || fail "no window titled Tarnscope"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-menu=$(( HEIGHT - 471 ))  # the menu bar above the client area
+check() { python3 "$here/display_check.py" "$1" 8 $(( menu + 8 )) fade2.pal "${@:2}"; }
 
 import -window "$wid" -depth 8 before.ppm || fail "no screenshot"
-python3 "$here/display_check.py" before.ppm 8 $(( menu + 8 )) fade2.pal dark ||
-    fail "the display is not dark before the sweep starts"
+check before.ppm dark || fail "the display is not dark before the sweep starts"
 
-xdotool mousemove --window "$wid" 237 $(( menu + 452 )) click 1
+click_start_stop
 sleep 1
 import -window "$wid" -depth 8 running.ppm || fail "no screenshot"
-python3 "$here/display_check.py" running.ppm 8 $(( menu + 8 )) fade2.pal overlay ring ||
-    fail "the running display does not show the sweep"
-
-xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
-xdotool key alt+f
-sleep 0.5
-xdotool key x
-wait_for_exit "$program_pid" 10 || fail "the program did not end after File > Exit"
-program_pid=""
-[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+check running.ppm overlay ring || fail "the running display does not show the sweep"
 [ -n "${KEEP_SHOTS:-}" ] && cp running.ppm "$KEEP_SHOTS"
+
+exit_by_menu || fail "File > Exit did not end the program with exit code 0"
 cd / && rm -rf "$work"
 echo "PASS"

@@ -13,22 +13,13 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build-release --target tarnscope >/dev/null
 exe=$(find build-release -name tarnscope -type f -perm -u+x | head -n 1)
 
-. tests/xvfb_session.sh
-work=$(mktemp -d)
-for f in fade2.pal e0.mp1; do
-    [ -f "data/$f" ] && cp "data/$f" "$work/"
-done
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR=$(mktemp -d)
     chmod 700 "$XDG_RUNTIME_DIR"
 fi
-start_xvfb
-(cd "$work" && exec "$root/$exe") &
-program_pid=$!
-wid=$(find_window Tarnscope)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-menu=$(( HEIGHT - 471 ))
-xdotool mousemove --window "$wid" 237 $(( menu + 452 )) click 1
+. tests/xvfb_session.sh
+launch_program "$root/$exe" data
+click_start_stop
 sleep "$seconds"
 import -window "$wid" -depth 8 "$root/docs/sweep.png"
 rm -rf "$work"
