@@ -3,8 +3,8 @@
 int main(int argc, char* argv[])
 {
     try {
-        Application->Initialize(argc, argv);
         Application->SetTitle("Tarnscope");
+        Application->Initialize(argc, argv);
         Application->CreateForm(Form1);
         Application->Run();
     } catch (const std::exception& error) {

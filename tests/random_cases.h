@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <type_traits>
 
 // Runs runCase(rng) for the seeds 0 .. count - 1 (or only TARNSCOPE_SEED),
-// stopping at the first case that fails.
+// stopping at the first case that fails. A case that also takes the seed,
+// runCase(rng, seed), can use it as its case number.
 template <class RunCase>
 void forEachSeed(uint32_t count, RunCase runCase)
 {
@@ -23,7 +25,10 @@ void forEachSeed(uint32_t count, RunCase runCase)
         SCOPED_TRACE(testing::Message() << "seed " << seed << " (TARNSCOPE_SEED=" << seed
                                         << " replays this case alone)");
         std::mt19937 rng(seed);
-        runCase(rng);
+        if constexpr (std::is_invocable_v<RunCase&, std::mt19937&, uint32_t>)
+            runCase(rng, seed);
+        else
+            runCase(rng);
         if (testing::Test::HasFailure())
             return;
     }

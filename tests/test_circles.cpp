@@ -222,9 +222,10 @@ TEST(DrawThickCircle, MatchesTheReferenceForEveryRadiusBelow400)
 
 TEST(CopyThickCircle, ChangesExactlyTheBandCells)
 {
-    std::mt19937 rng(7);
     GuardedPage src(408, 400), dst(408, 400), band(408, 400);
-    for (int32_t r = 1; r < 200; ++r) {
+    // Case k is radius k + 1, on pages filled from its own seed.
+    forEachSeed(199, [&](std::mt19937& rng, uint32_t k) {
+        const int32_t r = static_cast<int32_t>(k) + 1;
         src.fillRandom(rng);
         for (size_t i = 0; i < dst.size(); ++i)
             dst.block()[i] = static_cast<uint8_t>(~src.block()[i]);  // every cell differs
@@ -239,7 +240,7 @@ TEST(CopyThickCircle, ChangesExactlyTheBandCells)
         for (size_t i = 0; i < after.size(); ++i)
             wrong += after[i] != (written[i] ? from[i] : before[i]);
         ASSERT_EQ(wrong, 0u) << "radius " << r;
-    }
+    });
 
     // A page copied onto itself stays as it was.
     const std::vector<uint8_t> before = src.pixels();
@@ -347,10 +348,11 @@ TEST(Circles, ClippedFiguresMatchTheReference)
 TEST(Circles, ScalarLanesGiveTheSameBytes)
 {
     using circles_impl::ScalarLanes;
-    std::mt19937 rng(11);
     GuardedPage fast(410, 404), plain(410, 404), src(410, 404);
-    src.fillRandom(rng);
-    for (int32_t r = 1; r < 200; ++r) {
+    // Case k is radius k + 1, on pages filled from its own seed.
+    forEachSeed(199, [&](std::mt19937& rng, uint32_t k) {
+        const int32_t r = static_cast<int32_t>(k) + 1;
+        src.fillRandom(rng);
         for (int32_t cx : {205, 120}) {  // wholly inside, then across the left edge
             fast.fillRandom(rng);
             std::copy(fast.block(), fast.block() + fast.size(), plain.block());
@@ -362,7 +364,7 @@ TEST(Circles, ScalarLanesGiveTheSameBytes)
             circles_impl::copyThickCircle<ScalarLanes>(src.rows(), plain.rows(), cx, 199, r);
             ASSERT_EQ(fast.pixels(), plain.pixels()) << "radius " << r << ", cx " << cx;
         }
-    }
+    });
 }
 
 // The fast path keeps offsets from the bottom row in 32 bits. High up on a page
