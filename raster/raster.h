@@ -170,11 +170,11 @@ int32_t PathLength(const PointRec* const* list, int32_t count);
 // with |dx| or |dy| of 65536 or more draws nothing.
 //
 // Rounding: visit k sits at minor offset floor((32768 + k * s) / 65536) with
-// the slope s = floor(minor * 65536 / major): a half-pixel start, so each
-// visit lands on the nearest pixel, except that the truncated slope biases
-// exact halves toward the start point. (0,0)-(4,1) puts x = 2 on row 1, but
-// (0,0)-(6,1) puts x = 3 on row 0, and A to B may visit other pixels than
-// B to A.
+// the slope s = floor(minor * 65536 / major): the half-pixel start puts each
+// visit on the pixel nearest the exact line, but the truncated slope biases
+// the walk toward the start point, so an exact half rounds away from the start
+// only when the slope is exact: (0,0)-(4,1) puts x = 2 on row 1, while
+// (0,0)-(6,1) puts x = 3 on row 0. A to B may visit other pixels than B to A.
 
 void DrawLine(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
               int32_t code);

@@ -34,18 +34,26 @@ echo "window $wid: ${WIDTH}x${HEIGHT} at ${X},${Y}"
 [ "$HEIGHT" -gt 471 ] && [ "$HEIGHT" -lt 520 ] || fail "height $HEIGHT, expected 471 plus a menu bar"
 top=$((HEIGHT - 471))  # the client area's first row in the window
 
-# What a person sees: a screenshot of the window, once it has painted.
+# What a person sees: a screenshot of the window, once it has painted (a
+# loaded machine may take a while; after 10 s the checks below say what is
+# wrong with the last one).
 shot="$work/window.png"
-sleep 1
-import -window "$wid" "$shot" || fail "no screenshot"
 # colour X Y: the screenshot's colour at (X, Y) of the client area, as "r,g,b".
 colour() {
     convert "$shot" -format "%[fx:int(255*p{$1,$(($2 + top))}.r)],%[fx:int(255*p{$1,$(($2 + top))}.g)],%[fx:int(255*p{$1,$(($2 + top))}.b)]" info:
 }
 # The palette's dark colour: code 0 of fade2.pal, its first three bytes.
 dark=$(od -An -tu1 -N3 "$work/fade2.pal" | awk '{print $1 "," $2 "," $3}')
+display_colours() {
+    convert "$shot" -crop "400x400+8+$((top + 8))" +repage -unique-colors txt:- | grep -c '^[0-9]'
+}
+for attempt in $(seq 1 20); do
+    import -window "$wid" "$shot" || fail "no screenshot"
+    [ "$(display_colours)" -eq 1 ] && [ "$(colour 8 8)" = "$dark" ] && break
+    sleep 0.5
+done
 # The display area: 400 x 400 at (8, 8), every pixel the dark colour...
-display=$(convert "$shot" -crop "400x400+8+$((top + 8))" +repage -unique-colors txt:- | grep -c '^[0-9]')
+display=$(display_colours)
 [ "$display" -eq 1 ] || fail "the display area shows $display colours, expected one"
 [ "$(colour 8 8)" = "$dark" ] && [ "$(colour 407 407)" = "$dark" ] ||
     fail "the display area is $(colour 8 8), expected the palette's dark colour $dark"
@@ -62,6 +70,7 @@ band=$(convert "$shot" -crop "420x$((471 - 412))+0+$((top + 412))" +repage \
 # so the button at (200, 440) lies at (201, 29) of it.
 echo "drawn in the band below the display: $band"
 [ "$band" = "75x25+201+29" ] || fail "the band shows $band drawn, expected the button alone: 75x25+201+29"
+
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 xdotool key alt+f
 sleep 0.5
