@@ -84,6 +84,7 @@ TEST_F(MainWindow, ShowsTheDisplayTheButtonAndTheMenu)
     auto* button = client->findChild<QPushButton*>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "&Start/Stop");
+    EXPECT_EQ(button->font().pixelSize(), 11) << "the form's small sans-serif font";
     EXPECT_TRUE(button->hasFocus());
 
     const QList<QAction*> menus = window->menuBar()->actions();
@@ -127,6 +128,9 @@ TEST_F(MainWindow, StartUpPreparesPagesPaletteAndState)
     for (auto [x, y] : {std::pair{0, 0}, {399, 399}, {200, 200}, {0, 399}})
         EXPECT_EQ(xmg->Canvas()->PixelRGB(x, y), background);
 
+    // The sweep waits, stopped, for its 10 ms tick.
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(Form1->Timer1->Interval(), 10);
     EXPECT_EQ(SweepCounter, 10);
     EXPECT_EQ(TargetX, 100);
     EXPECT_EQ(TargetY, 250);
