@@ -22,3 +22,7 @@ add_test(NAME e2e_window_and_exit
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window_and_exit.sh $<TARGET_FILE:tarnscope>
           ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_window_and_exit PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+# The JPEG saving, held against bare libjpeg.
+find_package(JPEG REQUIRED)
+tarnscope_gui_test(test_jpeg toolkit JPEG::JPEG)
