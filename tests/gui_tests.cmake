@@ -26,3 +26,4 @@ set_tests_properties(e2e_window_and_exit PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The JPEG saving, held against bare libjpeg.
 find_package(JPEG REQUIRED)
 tarnscope_gui_test(test_jpeg toolkit JPEG::JPEG)
+tarnscope_gui_test(test_snapshot tarnscope_app JPEG::JPEG)

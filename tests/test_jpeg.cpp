@@ -14,6 +14,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -108,6 +111,36 @@ TEST_F(Picture, AFileThatCannotBeCreatedIsReportedAndNothingChanges)
         EXPECT_EQ(listing(), std::vector<std::string>{"taken.jpg"});
         EXPECT_TRUE(fs::is_empty(file("taken.jpg")));
     }
+}
+
+TEST_F(Picture, AWriteThatFailsPartWayLeavesTheOldFileAndSurvivesTheSignal)
+{
+    std::ofstream(file("keep.jpg")) << "the old file";  // 12 bytes, under the limit
+    TJPEGImage jpeg;
+    jpeg.Assign(&image);
+    // Writing past the limit raises SIGXFSZ, whose default ends the process;
+    // the save must fail with an error instead. Nothing else writes a file
+    // while the limit holds.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    try {
+        jpeg.SaveToFile(file("keep.jpg"));
+    } catch (const Exception& e) {
+        error = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(error, "Cannot write file " + file("keep.jpg") + ": File too large");
+    const std::string oldText = "the old file";
+    EXPECT_EQ(bytesOf(file("keep.jpg")), std::vector<uint8_t>(oldText.begin(), oldText.end()));
+    EXPECT_EQ(listing(), std::vector<std::string>{"keep.jpg"}) << "no temporary file is left";
+    struct sigaction action {};
+    ::sigaction(SIGXFSZ, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL) << "ignored only while writing";
 }
 
 TEST(TJPEGImage, AnImageWithoutPictureIsNotSaved)
