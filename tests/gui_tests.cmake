@@ -27,3 +27,8 @@ set_tests_properties(e2e_window_and_exit PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 find_package(JPEG REQUIRED)
 tarnscope_gui_test(test_jpeg toolkit JPEG::JPEG)
 tarnscope_gui_test(test_snapshot tarnscope_app JPEG::JPEG)
+
+add_test(NAME e2e_snapshot
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_snapshot.sh $<TARGET_FILE:tarnscope>
+          ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_snapshot PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
