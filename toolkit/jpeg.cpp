@@ -90,10 +90,19 @@ void finishBuffer(j_compress_ptr cinfo)
     dest->size = dest->capacity - dest->pub.free_in_buffer;
 }
 
-// Compresses width x height pixels of 24-bit colour, top row first, into
-// dest. False with message filled in when libjpeg reports an error.
-bool compressRgb(const uint8_t* rgb, int width, int height, int quality, MemoryDestination* dest,
-                 char* message)
+// The toolkit's pictures hold 32 bits per pixel, 0xffRRGGBB in native byte
+// order; libjpeg-turbo turns such rows into 24-bit colour itself, with the
+// same arithmetic as from packed RGB, so no converted copy is needed.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kPictureColorSpace = JCS_EXT_BGRX;
+#else
+constexpr J_COLOR_SPACE kPictureColorSpace = JCS_EXT_XRGB;
+#endif
+
+// Compresses a 32-bit picture into dest as three-component colour. False with
+// message filled in when libjpeg reports an error.
+bool compressPicture(const uint8_t* top, size_t stride, int width, int height, int quality,
+                     MemoryDestination* dest, char* message)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -114,15 +123,14 @@ bool compressRgb(const uint8_t* rgb, int width, int height, int quality, MemoryD
 
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = kPictureColorSpace;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
 
     jpeg_start_compress(&cinfo, TRUE);
-    const size_t stride = static_cast<size_t>(width) * 3;
     while (cinfo.next_scanline < cinfo.image_height) {
-        auto row = const_cast<JSAMPROW>(rgb + cinfo.next_scanline * stride);
+        auto row = const_cast<JSAMPROW>(top + cinfo.next_scanline * stride);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -255,46 +263,46 @@ void writeFileReplacing(const std::string& fileName, const uint8_t* data, size_t
     }
     if (::fsync(temp.fd()) != 0 || !temp.close())
         cannotWrite(fileName, errno);
+    // Whatever happens from here on, the name holds a complete file: the old
+    // one or the new one.
     if (::rename(temp.path().c_str(), target.c_str()) != 0)
         cannotCreate(fileName);
     temp.commit();
-    // Make the rename itself last; the file is complete either way.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
 }
 
 }  // namespace
 
+TJPEGImage::TJPEGImage() : picture_(std::make_unique<QImage>()) {}
+
+TJPEGImage::~TJPEGImage() = default;
+
 void TJPEGImage::Assign(const TImage* image)
 {
     const QImage* picture = image ? image->Picture() : nullptr;
-    if (!picture || picture->isNull()) {
-        width_ = height_ = 0;
-        rgb_.clear();
-        return;
-    }
-    const QImage rgb = picture->convertToFormat(QImage::Format_RGB888);
-    width_ = rgb.width();
-    height_ = rgb.height();
-    const size_t stride = static_cast<size_t>(width_) * 3;
-    rgb_.resize(stride * static_cast<size_t>(height_));
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(rgb_.data() + static_cast<size_t>(y) * stride, rgb.constScanLine(y), stride);
+    if (!picture || picture->isNull())
+        *picture_ = QImage();
+    else if (picture->format() == QImage::Format_RGB32 || picture->format() == QImage::Format_ARGB32)
+        *picture_ = *picture;
+    else
+        *picture_ = picture->convertToFormat(QImage::Format_RGB32);
 }
+
+int TJPEGImage::Width() const { return picture_->width(); }
+int TJPEGImage::Height() const { return picture_->height(); }
+bool TJPEGImage::Empty() const { return picture_->isNull(); }
 
 void TJPEGImage::SaveToFile(const std::string& fileName)
 {
-    if (rgb_.empty())
+    if (Empty())
         throw Exception("Cannot save an empty image to " + fileName);
+    const QImage& picture = *picture_;
     MemoryDestination dest{};
     // Room for a typical picture at once; libjpeg asks for more if need be.
-    dest.capacity = rgb_.size() / 2 + 4096;
+    dest.capacity = static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height()) / 4 + 4096;
     char message[JMSG_LENGTH_MAX] = {};
     const bool compressed =
-        compressRgb(rgb_.data(), width_, height_, CompressionQuality, &dest, message);
+        compressPicture(picture.constBits(), static_cast<size_t>(picture.bytesPerLine()), picture.width(),
+                        picture.height(), CompressionQuality, &dest, message);
     const std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.data, &std::free);
     if (!compressed)
         throw Exception("Cannot compress the image for " + fileName + ": " + message);

@@ -3,10 +3,10 @@
 
 #include "forms.h"
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
+class QImage;
 class TImage;
 
 // A copy of a picture that can be saved as a JPEG file: 24-bit colour, three
@@ -14,15 +14,20 @@ class TImage;
 // with baseline tables forced.
 class TJPEGImage : public TObject {
 public:
+    TJPEGImage();
+    ~TJPEGImage() override;
+    TJPEGImage(const TJPEGImage&) = delete;
+    TJPEGImage& operator=(const TJPEGImage&) = delete;
+
     // libjpeg's quality scale, 1 to 100.
     int CompressionQuality = 90;
 
     // Takes a copy of the image control's own picture (the last frame shown);
     // a control that has no picture yet gives an empty copy.
     void Assign(const TImage* image);
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    bool Empty() const { return rgb_.empty(); }
+    int Width() const;
+    int Height() const;
+    bool Empty() const;
 
     // Compresses the copy and writes fileName, replacing an existing file only
     // once the new one is complete; raises Exception("Cannot create file <name>")
@@ -32,7 +37,7 @@ public:
     void SaveToFile(const std::string& fileName);
 
 private:
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<uint8_t> rgb_;  // top row first; red, green, blue per pixel
+    // Shares the picture's pixels until the control draws its next frame,
+    // which then writes into pixels of its own.
+    std::unique_ptr<QImage> picture_;
 };
