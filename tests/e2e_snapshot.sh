@@ -6,17 +6,12 @@
 # up to JPEG loss. File > Exit then ends the program with exit code 0.
 #   e2e_snapshot.sh <tarnscope executable> <data folder>
 set -u
-exe=$(realpath "$1")
-data=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb_session.sh"
 . "$here/snapshot_flow.sh"
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-work=$(mktemp -d)
-start_xvfb || fail "no X server"
-start_program "$exe" "$data" "$work" || fail "no window titled Tarnscope"
+launch_program "$(realpath "$1")" "$(realpath "$2")" || fail "the program's window did not appear"
 
 click_start_stop
 sleep 2
@@ -46,9 +41,6 @@ psnr=$(compare -metric PSNR "$work/display.png" "$work/snap.jpg" null: 2>&1)
 echo "snapshot against the screen: $psnr dB"
 awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 >= 32) }' || fail "the snapshot differs from the screen ($psnr dB)"
 
-exit_by_menu
-wait_for_exit "$program_pid" 10 || fail "the program did not end after File > Exit"
-program_pid=""
-[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+exit_by_menu || fail "File > Exit did not end the program with exit code 0"
 [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
 echo "PASS"
