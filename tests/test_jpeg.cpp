@@ -3,6 +3,7 @@
 #include "jpeg.h"
 
 #include "jpeg_reference.h"
+#include "ordinary_user.h"
 
 #include <QDir>
 #include <QImage>
@@ -13,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -97,20 +100,39 @@ TEST_F(Picture, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
 TEST_F(Picture, AFileThatCannotBeCreatedIsReportedAndNothingChanges)
 {
     fs::create_directory(file("taken.jpg"));
-    for (const std::string& name :
-         {file("no/such/folder/x.jpg"), file("taken.jpg"), std::string("/proc/tarnscope-x.jpg")}) {
-        SCOPED_TRACE(name);
+    std::ofstream(file("protected.jpg")) << "kept";
+    fs::permissions(file("protected.jpg"), fs::perms(0444));
+    ASSERT_EQ(::mkfifo(file("pipe.jpg").c_str(), 0666), 0);
+    // Writable for anyone: only the file's own protection may stop the save.
+    fs::permissions(dir.path().toStdString(), fs::perms(0777));
+    struct Case {
+        std::string name;
+        bool asOrdinaryUser;
+    } cases[] = {
+        {file("no/such/folder/x.jpg"), false},
+        {file("taken.jpg"), false},  // a folder
+        {file("pipe.jpg"), false},   // nor is a pipe or a device by a file
+        {file("protected.jpg"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TJPEGImage jpeg;
         jpeg.Assign(&image);
+        std::optional<OrdinaryUser> user;
+        if (c.asOrdinaryUser)
+            user.emplace();
         try {
-            jpeg.SaveToFile(name);
+            jpeg.SaveToFile(c.name);
             ADD_FAILURE() << "saved";
         } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + name);
+            EXPECT_EQ(std::string(e.what()), "Cannot create file " + c.name);
         }
-        EXPECT_EQ(listing(), std::vector<std::string>{"taken.jpg"});
-        EXPECT_TRUE(fs::is_empty(file("taken.jpg")));
+        user.reset();
+        EXPECT_EQ(listing(), (std::vector<std::string>{"pipe.jpg", "protected.jpg", "taken.jpg"}));
     }
+    EXPECT_TRUE(fs::is_empty(file("taken.jpg")));
+    EXPECT_EQ(bytesOf(file("protected.jpg")), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_TRUE(fs::is_fifo(file("pipe.jpg")));
 }
 
 TEST_F(Picture, AWriteThatFailsPartWayLeavesTheOldFileAndSurvivesTheSignal)

@@ -5,6 +5,7 @@
 
 #include "gui_support.h"
 #include "jpeg_reference.h"
+#include "ordinary_user.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -18,7 +19,6 @@
 #include <iterator>
 #include <set>
 
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -247,11 +247,8 @@ TEST_F(Snapshot, AFileThatCannotBeCreatedIsReportedAndTheProgramGoesOn)
 
     std::vector<Seen> seen;
     {
-        // Permissions do not stop the superuser: the files are then checked
-        // as an ordinary user would have them checked.
-        const uid_t fsuid = ::geteuid() == 0 ? ::setfsuid(65534) : ::setfsuid(-1);
+        const OrdinaryUser user;
         seen = stop({press(QMessageBox::Yes), typeName(name), press(QMessageBox::Ok)});
-        ::setfsuid(fsuid);
     }
     ASSERT_EQ(seen.size(), 3u) << "the error report";
     EXPECT_EQ(seen[2].text, "Cannot create file " + name);

@@ -26,7 +26,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Compression into memory. libjpeg reports errors by calling error_exit, which
 // must not return; we leave with longjmp. Everything between setjmp and the
-// jump is C: compressRgb holds no object with a destructor, so the jump skips
+// jump is C: compressPicture holds no object with a destructor, so the jump skips
 // nothing that C++ would have to unwind.
 
 struct ErrorManager {
@@ -245,7 +245,10 @@ void writeFileReplacing(const std::string& fileName, const uint8_t* data, size_t
     }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
+    // Only a plain file is replaced, and only one that could be written in
+    // place: a folder, a device or a write-protected file stays as it is.
+    if (exists && (!S_ISREG(existing.st_mode) ||
+                   ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
         cannotCreate(fileName);
     const fs::path parent = target.parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
