@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -26,30 +28,48 @@ inline std::vector<RatioPair>& ratioPairs()
     return pairs;
 }
 
-// Registers a benchmark under its name unless an earlier pair already did.
-inline void registerOnce(const char* name, Function function)
+// Registers a benchmark under its name unless an earlier pair already did;
+// returns it, or null when it was there before.
+inline benchmark::internal::Benchmark* registerOnce(const char* name, Function function)
 {
     static std::set<std::string> registered;
-    if (registered.insert(name).second)
-        benchmark::RegisterBenchmark(name, function);
+    if (!registered.insert(name).second)
+        return nullptr;
+    return benchmark::RegisterBenchmark(name, function);
 }
 
-// Registers kernel and baseline and the pair of them; used through
-// BENCH_PAIR, so a name cannot be mistyped apart from its function.
-inline bool registerPair(const char* kernelName, Function kernel, const char* baselineName,
-                         Function baseline)
+// Registers kernel, once per argument in args (or once without one), and
+// baseline, each in the given time unit, and holds every run of the kernel
+// against the baseline. Used through BENCH_PAIR and BENCH_PAIR_EACH, so a
+// name cannot be mistyped apart from its function.
+inline bool registerPairs(const char* kernelName, Function kernel, const char* baselineName,
+                          Function baseline, benchmark::TimeUnit unit,
+                          std::initializer_list<int64_t> args)
 {
-    registerOnce(kernelName, kernel);
-    registerOnce(baselineName, baseline);
-    ratioPairs().push_back({kernelName, baselineName});
+    if (auto* b = registerOnce(kernelName, kernel)) {
+        for (int64_t a : args)
+            b->Arg(a);
+        b->Unit(unit);
+    }
+    if (auto* b = registerOnce(baselineName, baseline))
+        b->Unit(unit);
+    if (args.size() == 0)
+        ratioPairs().push_back({kernelName, baselineName});
+    for (int64_t a : args)
+        ratioPairs().push_back({std::string(kernelName) + "/" + std::to_string(a), baselineName});
     return true;
 }
 
 #define BENCH_PAIR_NAME2(line) benchPair##line
 #define BENCH_PAIR_NAME(line) BENCH_PAIR_NAME2(line)
-#define BENCH_PAIR(kernel, baseline)                                       \
-    [[maybe_unused]] static const bool BENCH_PAIR_NAME(__LINE__) =        \
-        ::bench::registerPair(#kernel, kernel, #baseline, baseline)
+// A kernel and its baseline.
+#define BENCH_PAIR(kernel, baseline)                                                     \
+    [[maybe_unused]] static const bool BENCH_PAIR_NAME(__LINE__) = ::bench::registerPairs( \
+        #kernel, kernel, #baseline, baseline, ::benchmark::kNanosecond, {})
+// A kernel run once per argument, every run held against the one baseline.
+#define BENCH_PAIR_EACH(kernel, baseline, unit, ...)                                     \
+    [[maybe_unused]] static const bool BENCH_PAIR_NAME(__LINE__) = ::bench::registerPairs( \
+        #kernel, kernel, #baseline, baseline, unit, {__VA_ARGS__})
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
