@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr int kFirstDataLine = 2000;
-constexpr int kLineCount = 7000;
+constexpr int kLineCount = kMapHeaderLines + kMapDataLines;
 constexpr int kLineBuffer = 100;  // so at most 99 characters of a line are taken
 
 // Line-by-line reading of a byte source in text mode, the way a text stream
@@ -87,7 +86,7 @@ void drawMap(NextByte next, const RowTable& page)
     float px = 0, py = 0;  // the last map point, held as single-precision X and Y
     for (int n = 0; n < kLineCount; ++n) {
         lines.read(buf);
-        if (n < kFirstDataLine)
+        if (n < kMapHeaderLines)
             continue;
         float a, b;
         int32_t x, y;

@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+// A map file's layout: a header, then the data lines; later lines are never read.
+constexpr int kMapHeaderLines = 2000;
+constexpr int kMapDataLines = 5000;
+
 // The projection must round exactly as the map files expect: 25 as b has to
 // land on column 219, not 220. That needs an 80-bit extended type.
 static_assert(std::numeric_limits<long double>::digits == 64,

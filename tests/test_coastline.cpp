@@ -234,4 +234,48 @@ TEST_F(CoastlineWindow, ReadsTheFileNamedInTheSetting)
     EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
+// The shipped map: a 2000-line header, then map points on the page and
+// pen-up lines only, each piece ended by one; it draws what its maker counted.
+TEST(ShippedMap, IsAWellFormedMapOfThePage)
+{
+    std::ifstream file(TARNSCOPE_DATA_DIR "/e0.mp1", std::ios::binary);
+    ASSERT_TRUE(file) << "data/e0.mp1 is missing";
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(text.find_first_of("\r\x1a"), std::string::npos);
+
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_GT(lines.size(), 2000u);
+    long reported = -1;
+    for (size_t n = 0; n < 2000; ++n) {
+        ASSERT_EQ(lines[n].substr(0, 1), "#") << "line " << n << " is not a header line";
+        std::sscanf(lines[n].c_str(), "#   pixels drawn: %ld", &reported);
+    }
+
+    const size_t dataLines = lines.size() - 2000;
+    EXPECT_LE(dataLines, 5000u);
+    EXPECT_TRUE(lines.back().empty()) << "the last piece has no pen-up line";
+    GuardedPage page(400, 400);
+    size_t points = 0;
+    for (size_t n = 2000; n < lines.size(); ++n) {
+        if (lines[n].empty())
+            continue;
+        float a, b;
+        int used = 0;
+        int32_t x, y;
+        ASSERT_EQ(std::sscanf(lines[n].c_str(), "%f %f%n", &a, &b, &used), 2) << "line " << n << ": " << lines[n];
+        EXPECT_EQ(static_cast<size_t>(used), lines[n].size()) << "line " << n << ": " << lines[n];
+        EXPECT_TRUE(MapPixelOnPage(ProjectMapPoint(a, b), page.rows(), x, y)) << "line " << n << ": " << lines[n];
+        ++points;
+    }
+    EXPECT_GT(points, 2000u) << "a real coastline has more to it";
+
+    DrawCoastline(text, page.rows());
+    EXPECT_TRUE(page.guardsIntact());
+    ASSERT_GT(reported, 0) << "the header does not say how many pixels the map draws";
+    EXPECT_NEAR(static_cast<double>(page.count(kCoastCode)), static_cast<double>(reported), 0.03 * reported);
+}
+
 }  // namespace
