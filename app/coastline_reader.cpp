@@ -90,7 +90,8 @@ void drawMap(NextByte next, const RowTable& page)
             continue;
         float a, b;
         int32_t x, y;
-        if (std::sscanf(buf, "%f %f", &a, &b) != 2) {
+        // An empty line (also every line past the end) cannot hold two numbers.
+        if (buf[0] == '\0' || std::sscanf(buf, "%f %f", &a, &b) != 2) {
             penDown = false;
             continue;
         }
