@@ -5,15 +5,10 @@
 # coasts of the map.
 #   e2e_coastline.sh <tarnscope executable> <data folder>
 set -u
-exe=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/xvfb_session.sh"
-
+. "$(cd "$(dirname "$0")" && pwd)/xvfb_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
 work=$(mktemp -d)
-cp "$data/fade2.pal" "$data/e0.mp1" "$work"/
+cp "$2/fade2.pal" "$2/e0.mp1" "$work"/
 
 # Colours of the coastline class (codes 225 to 255, lit) that no other code has.
 od -An -v -tu1 -w4 "$work/fade2.pal" | awk '
@@ -30,12 +25,7 @@ awk 'NR > 2000 && NF >= 2 && ++n % 20 == 0 {
 [ "$(wc -l < "$work/coast-points")" -ge 50 ] || fail "too few map points to check"
 
 start_xvfb || fail "no X server"
-cd "$work"
-"$exe" &
-program_pid=$!
-wid=$(find_window Tarnscope) || fail "no window titled Tarnscope"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-menu=$(( HEIGHT - 471 ))  # the menu bar above the client area
+start_program "$1" "$work" || fail "the program did not start"
 
 # Prints how many of the map points show a coastline colour at or next to
 # their pixel in the display area (at 8, 8 in the client area), and of how many.
@@ -78,13 +68,6 @@ for attempt in 1 2 3 4 5 6 7 8; do
 done
 [ -n "$passed" ] || fail "the coastline does not show along the coasts after a sweep"
 
-# Opening the File menu stops the sweep; Exit ends the program.
-xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
-xdotool key alt+f
-sleep 0.5
-xdotool key x
-wait_for_exit "$program_pid" 10 || fail "the program did not end after File > Exit"
-program_pid=""
-[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+exit_through_file_menu || fail "File > Exit did not end the program cleanly"
 rm -rf "$work"
 echo "PASS"

@@ -58,3 +58,28 @@ wait_for_exit() {
     done
     return 1
 }
+
+# Starts the program $1 in the folder $2 and waits for its window: sets
+# program_pid, wid (the window) and menu (the menu bar's height above the
+# 420 x 471 client area).
+wid=""
+menu=""
+start_program() {
+    (cd "$2" && exec "$1") &
+    program_pid=$!
+    wid=$(find_window Tarnscope) || { echo "no window titled Tarnscope" >&2; return 1; }
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    menu=$(( HEIGHT - 471 ))
+}
+
+# Chooses File > Exit with real key presses (opening the menu stops the sweep)
+# and checks that the program ends with exit code 0.
+exit_through_file_menu() {
+    xdotool windowfocus --sync "$wid" || { echo "cannot focus the window" >&2; return 1; }
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key x
+    wait_for_exit "$program_pid" 10 || { echo "the program did not end after File > Exit" >&2; return 1; }
+    program_pid=""
+    [ "$exit_code" -eq 0 ] || { echo "exit code $exit_code" >&2; return 1; }
+}
