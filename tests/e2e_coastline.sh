@@ -7,8 +7,8 @@
 set -u
 . "$(cd "$(dirname "$0")" && pwd)/xvfb_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-work=$(mktemp -d)
-cp "$2/fade2.pal" "$2/e0.mp1" "$work"/
+[ -f "$2/e0.mp1" ] || fail "no map in $2"
+launch_program "$1" "$2" || fail "the program's window did not appear"
 
 # Colours of the coastline class (codes 225 to 255, lit) that no other code has.
 od -An -v -tu1 -w4 "$work/fade2.pal" | awk '
@@ -23,9 +23,6 @@ awk 'NR > 2000 && NF >= 2 && ++n % 20 == 0 {
         if ((x - 200) ^ 2 + (y - 200) ^ 2 < 180 ^ 2) print x, 399 - y
     }' "$work/e0.mp1" > "$work/coast-points"
 [ "$(wc -l < "$work/coast-points")" -ge 50 ] || fail "too few map points to check"
-
-start_xvfb || fail "no X server"
-start_program "$1" "$work" || fail "the program did not start"
 
 # Prints how many of the map points show a coastline colour at or next to
 # their pixel in the display area (at 8, 8 in the client area), and of how many.
@@ -52,7 +49,6 @@ read -r seen total < <(coast_seen) || fail "no screenshot"
 echo "before the sweep: $seen of $total coast points show the coastline"
 [ "$seen" -le $(( total / 20 )) ] || fail "the coast shows before any sweep"
 
-click_start_stop() { xdotool mousemove --window "$wid" 237 $(( menu + 452 )) click 1; }
 click_start_stop
 # One sweep is 181 ticks of 10 ms; a loaded machine may take longer.
 sleep 3
@@ -68,6 +64,6 @@ for attempt in 1 2 3 4 5 6 7 8; do
 done
 [ -n "$passed" ] || fail "the coastline does not show along the coasts after a sweep"
 
-exit_through_file_menu || fail "File > Exit did not end the program cleanly"
+exit_by_menu || fail "File > Exit did not end the program with exit code 0"
 rm -rf "$work"
 echo "PASS"

@@ -22,6 +22,12 @@ add_test(NAME e2e_window_and_exit
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window_and_exit.sh $<TARGET_FILE:tarnscope>
           ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_window_and_exit PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_gui_test(test_sweep tarnscope_app)
+
+add_test(NAME e2e_sweep
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_sweep.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_sweep PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_gui_test(test_hostile_files tarnscope_app)
 
 # The map reader and the shipped map.
 tarnscope_gui_test(test_coastline tarnscope_app)

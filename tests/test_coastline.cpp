@@ -69,6 +69,9 @@ struct MapCase {
     Pixels expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
 const Pixels kLine2530 = run(219, 242, 190);  // "50 25" joined to "50 30"
 const Pixels kDots2530 = {{219, 190}, {243, 190}};  // the same two points, not joined
 const std::string k99 = "50 25" + std::string(94, ' ');
