@@ -3,6 +3,7 @@
 int main(int argc, char* argv[])
 {
     try {
+        Application->SetTitle("Tarnscope");
         Application->Initialize(argc, argv);
         Application->CreateForm(Form1);
         Application->Run();
