@@ -24,7 +24,6 @@ void BM_DrawCoastlineFile(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DrawCoastlineFile)->Unit(benchmark::kMicrosecond);
 
 // The baseline: the same 7000 lines read into a 100-character buffer, nothing more.
 void BM_ReadLinesOnly(benchmark::State& state)
@@ -43,11 +42,11 @@ void BM_ReadLinesOnly(benchmark::State& state)
         benchmark::DoNotOptimize(chars);
     }
 }
-BENCHMARK(BM_ReadLinesOnly)->Unit(benchmark::kMicrosecond);
+BENCH_PAIR_EACH(BM_DrawCoastlineFile, BM_ReadLinesOnly, benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::runWithRatios(argc, argv, {{"BM_DrawCoastlineFile", "BM_ReadLinesOnly"}});
+    return bench::runWithRatios(argc, argv);
 }
