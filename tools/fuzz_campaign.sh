@@ -68,8 +68,12 @@ goal_of() {
     esac
 }
 
-# The slowest targets first, so that the lanes end close together.
-order=$(for t in fuzz_circles fuzz_lines $targets; do echo "$t"; done | awk '!seen[$0]++')
+# The quick targets first, so that each has its figure early; the two slow
+# kernel families (a clipped walk of a huge circle or line costs its length)
+# take the rest, one per lane.
+quick=$(for t in fuzz_points fuzz_spans_fade fuzz_palette fuzz_coastline $targets; do echo "$t"; done |
+        awk '!seen[$0]++' | grep -vx -e fuzz_lines -e fuzz_circles)
+order="$quick fuzz_lines fuzz_circles"
 lane() {
     local i=0 t
     for t in $order; do
