@@ -10,6 +10,7 @@
 // Arguments come from a dictionary of option names, tick counts and file
 // names (plain, missing, folders, a write-protected folder) or as raw bytes.
 #include "fuzz_count.h"
+#include "fuzz_scratch.h"
 #include "options.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -44,10 +45,6 @@ class Workspace {
 public:
     Workspace()
     {
-        char name[] = "/tmp/tarnscope-fuzz-cli-XXXXXX";
-        if (!::mkdtemp(name))
-            std::abort();
-        path_ = name;
         std::FILE* f = std::fopen(in("e0.mp1").c_str(), "w");
         std::fputs("50 25\n", f);
         std::fclose(f);
@@ -60,9 +57,7 @@ public:
     }
     ~Workspace()
     {
-        ::chmod(in("locked").c_str(), 0700);
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        ::chmod(in("locked").c_str(), 0700);  // so that the folder can be removed
     }
     // The name inside the folder, or false when it would lead out of it.
     bool place(std::optional<std::string>& name) const
@@ -77,10 +72,10 @@ public:
         name = in(*name);
         return true;
     }
-    std::string in(const std::string& name) const { return path_ + "/" + name; }
+    std::string in(const std::string& name) const { return folder_.in(name); }
 
 private:
-    std::string path_;
+    FuzzScratchFolder folder_{"cli"};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // in order, every byte value alike, and the rest must keep the earlier bytes.
 // The file lives in a private folder made for the run and removed at exit.
 #include "fuzz_count.h"
+#include "fuzz_scratch.h"
 #include "palette_file.h"
 
 #include <cstdint>
@@ -10,49 +11,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-class ScratchFile {
-public:
-    ScratchFile()
-    {
-        char folder[] = "/tmp/tarnscope-fuzz-palette-XXXXXX";
-        if (!::mkdtemp(folder))
-            std::abort();
-        folder_ = folder;
-        path_ = folder_ + "/fade2.pal";
-    }
-    ~ScratchFile()
-    {
-        ::unlink(path_.c_str());
-        ::rmdir(folder_.c_str());
-    }
-    const std::string& write(const uint8_t* data, size_t size) const
-    {
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-            std::abort();
-        return path_;
-    }
-
-private:
-    std::string folder_, path_;
-};
+// Writes the bytes as the palette file; returns its name.
+std::string writePalette(const uint8_t* data, size_t size)
+{
+    static const FuzzScratchFolder folder("palette");
+    const std::string name = folder.in("fade2.pal");
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+        std::abort();
+    return name;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const ScratchFile file;
     uint8_t earlier[1024];
     for (int i = 0; i < 1024; ++i)
         earlier[i] = static_cast<uint8_t>(i * 13 + 5);
     uint8_t raw[1024];
     std::memcpy(raw, earlier, sizeof raw);
 
-    ReadPaletteFile(file.write(data, size), raw);
+    ReadPaletteFile(writePalette(data, size), raw);
     ++fuzzCalls.calls;
 
     const size_t supplied = size < 1024 ? size : 1024;
