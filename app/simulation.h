@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Radius of the reveal in the current tick; 10 to 190 between ticks.
 extern int32_t SweepCounter;
@@ -11,6 +12,10 @@ extern int32_t TargetX, TargetY;
 extern int32_t PrevTargetX, PrevTargetY;
 // The echo page's pixels under the target, byte dx + 3 * dy for (TargetX + dx, TargetY + dy).
 extern uint8_t SavedPatch[9];
+
+// The palette file that start-up reads, by default "fade2.pal" in the working
+// directory; the command line may name another before the window is created.
+extern std::string PaletteFileName;
 
 // Pixel codes of the scene: class in the high 3 bits, brightness in the low 5.
 constexpr int32_t kCoastCode = 248;

@@ -119,6 +119,12 @@ public:
     // was first used.
     const QImage* Picture() const { return picture_.get(); }
     QImage* Picture() { return picture_.get(); }
+    // The same picture without Qt: its size, and row `row` (top row first) as
+    // 0xAARRGGBB pixels; 0 and null before the picture exists, null for a row
+    // outside it.
+    int PictureWidth() const;
+    int PictureHeight() const;
+    const uint32_t* PictureLine(int row) const;
     // Schedules a repaint after the picture changed.
     void Changed();
 
