@@ -22,3 +22,8 @@ add_test(NAME e2e_window_and_exit
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window_and_exit.sh $<TARGET_FILE:tarnscope>
           ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_window_and_exit PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_gui_test(test_sweep tarnscope_app)
+
+add_test(NAME e2e_sweep
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_sweep.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_sweep PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -14,19 +14,22 @@ stop_session() {
 trap stop_session EXIT
 
 start_xvfb() {
-    local n
-    for n in $(seq 90 190); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 1 100); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
+    # The server picks a free display itself and writes its number once it
+    # accepts connections, so parallel sessions never race for one display.
+    local numfile i
+    numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for i in $(seq 1 100); do
+        if [ -s "$numfile" ]; then
+            export DISPLAY=":$(tr -dc 0-9 <"$numfile")"
+            rm -f "$numfile"
+            return 0
+        fi
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$numfile"
     echo "could not start Xvfb" >&2
     return 1
 }
@@ -57,4 +60,39 @@ wait_for_exit() {
         sleep 0.1
     done
     return 1
+}
+
+# Starts Xvfb, then the program $1 in a fresh working folder ($work) that
+# holds the data files found in folder $2, and finds its window. Sets
+# program_pid, work, wid, and menu (the height of the menu bar above the
+# client area, so client point (x, y) is window point (x, menu + y)).
+work=""
+wid=""
+menu=""
+launch_program() {
+    local f
+    work=$(mktemp -d)
+    for f in fade2.pal e0.mp1; do
+        [ -f "$2/$f" ] && cp "$2/$f" "$work/"
+    done
+    start_xvfb || return 1
+    (cd "$work" && exec "$1") &
+    program_pid=$!
+    wid=$(find_window Tarnscope) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    menu=$(( HEIGHT - 471 ))
+}
+
+# A real click on Start/Stop.
+click_start_stop() { xdotool mousemove --window "$wid" 237 $(( menu + 452 )) click 1; }
+
+# File > Exit with real keys; fails unless the program then ends with code 0.
+exit_by_menu() {
+    xdotool windowfocus --sync "$wid" || return 1
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key x
+    wait_for_exit "$program_pid" 10 || return 1
+    program_pid=""
+    [ "$exit_code" -eq 0 ]
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 #include <algorithm>
@@ -155,11 +156,25 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap)
     const auto& colours = bitmap->Palette() ? bitmap->Palette()->rgb : black;
     const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + bitmap->Width());
     const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + bitmap->Height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const uint32_t* lut = colours.data();
+    const int n = x1 - x0;
     for (int py = y0; py < y1; ++py) {
-        const uint8_t* src = bitmap->ScanLine(py - y);
-        auto* dst = reinterpret_cast<uint32_t*>(picture->scanLine(py));
-        for (int px = x0; px < x1; ++px)
-            dst[px] = colours[src[px - x]];
+        const uint8_t* src = bitmap->ScanLine(py - y) + (x0 - x);
+        auto* dst = reinterpret_cast<uint32_t*>(picture->scanLine(py)) + x0;
+        int i = 0;
+        // Four independent lookups a turn keep the loads in flight.
+        for (; i + 4 <= n; i += 4) {
+            const uint32_t a = lut[src[i]], b = lut[src[i + 1]];
+            const uint32_t c = lut[src[i + 2]], d = lut[src[i + 3]];
+            dst[i] = a;
+            dst[i + 1] = b;
+            dst[i + 2] = c;
+            dst[i + 3] = d;
+        }
+        for (; i < n; ++i)
+            dst[i] = lut[src[i]];
     }
     image_->Changed();
 }
@@ -199,15 +214,26 @@ namespace {
 
 class ImageWidget : public QWidget {
 public:
-    explicit ImageWidget(TImage* image) : image_(image) {}
+    explicit ImageWidget(TImage* image) : image_(image)
+    {
+        // The widget paints every pixel of itself, so Qt need not paint the
+        // form behind it first: a frame costs one copy of the picture.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        QPainter painter(this);
+        QRegion rest(event->rect());
         if (const QImage* picture = image_->Picture()) {
-            QPainter painter(this);
-            painter.drawImage(0, 0, *picture);
+            const QRect shown = event->rect() & picture->rect();
+            painter.drawImage(shown.topLeft(), *picture, shown);
+            rest -= shown;
         }
+        // Where there is no picture the control is see-through, as before.
+        for (const QRect& r : rest)
+            painter.fillRect(r, palette().window());
     }
 
 private:

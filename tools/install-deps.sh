@@ -5,7 +5,7 @@ tarnscope_packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg-dev fonts-dejavu-core
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils imagemagick
-    libgif-dev desktop-file-utils
+    libgif-dev desktop-file-utils python3
 )
 
 install_missing_packages() {
