@@ -40,12 +40,6 @@ void startOffscreen()
 // One tick, through the very handler the window's timer calls.
 void tick() { Form1->Timer1->OnTimer(Form1->Timer1); }
 
-void runTicks(int count)
-{
-    for (int i = 0; i < count; ++i)
-        tick();
-}
-
 // The colours the display page is drawn with.
 PaletteColours displayPalette()
 {
@@ -59,7 +53,8 @@ PaletteColours displayPalette()
 
 void render(const Options& options)
 {
-    runTicks(options.ticks);
+    for (int i = 0; i < options.ticks; ++i)
+        tick();
     // The picture of the control is the frame the window shows: the last one
     // drawn, or the start-up picture.
     if (options.format == OutputFormat::Png) {
@@ -97,7 +92,12 @@ private:
 
 void record(const Options& options)
 {
-    runTicks(options.skip);
+    // The ticks skipped count too: a long skip takes its time as well.
+    Progress progress(options.skip + options.ticks);
+    for (int i = 1; i <= options.skip; ++i) {
+        tick();
+        progress.update(i);
+    }
     const PaletteColours palette = displayPalette();
     const ColourIndex index(palette);
     GifRecording gif(options.output, palette, Form1->xmg->PictureWidth(),
@@ -108,11 +108,10 @@ void record(const Options& options)
     // shows what the window showed during its last tick; the last frame is
     // thus the picture after the final tick.
     const int ticks = options.ticks;
-    Progress progress(ticks);
     int lastEnd = 0;
     for (int k = 1; k <= ticks; ++k) {
         tick();
-        progress.update(k);
+        progress.update(options.skip + k);
         const bool slotEnd = k == ticks || (k % 2 == 0 && k != ticks - 1);
         if (!slotEnd)
             continue;
