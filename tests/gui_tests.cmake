@@ -27,3 +27,4 @@ tarnscope_gui_test(test_sweep tarnscope_app)
 add_test(NAME e2e_sweep
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_sweep.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_sweep PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_gui_test(test_hostile_files tarnscope_app)
