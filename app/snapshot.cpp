@@ -1,4 +1,23 @@
+#include "jpeg.h"
 #include "mainform.h"
 #include "simulation.h"
 
-void SaveSnapshot() {}
+#include <memory>
+#include <string>
+
+void SaveSnapshot()
+{
+    if (Application->MessageBox("Save display image to *.jpg file?", "Save Image", MB_YESNO) != IDYES)
+        return;
+    // Freed at the end in every case: cancelled, saved, or failed.
+    const auto jpeg = std::make_unique<TJPEGImage>();
+    if (!Form1->SaveDialog1->Execute())
+        return;
+    // The chosen name is kept whole, however long it is.
+    std::string fileName = Form1->SaveDialog1->FileName;
+    if (fileName.find(".jpg") == std::string::npos)
+        fileName += ".jpg";
+    // The control's own picture: the last frame shown, not the display page.
+    jpeg->Assign(Form1->xmg);
+    jpeg->SaveToFile(fileName);
+}

@@ -28,3 +28,13 @@ add_test(NAME e2e_sweep
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_sweep.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_sweep PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 tarnscope_gui_test(test_hostile_files tarnscope_app)
+
+# The JPEG saving, held against bare libjpeg.
+find_package(JPEG REQUIRED)
+tarnscope_gui_test(test_jpeg toolkit JPEG::JPEG)
+tarnscope_gui_test(test_snapshot tarnscope_app JPEG::JPEG)
+
+add_test(NAME e2e_snapshot
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_snapshot.sh $<TARGET_FILE:tarnscope>
+          ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_snapshot PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -23,8 +24,9 @@ protected:
     {
         if (withPalette)
             std::filesystem::copy_file(TARNSCOPE_DATA_DIR "/fade2.pal", dir.file("fade2.pal"));
-        whenModal([this](QWidget* w) {
-            unexpectedModal = true;
+        // The poller may outlive this test; it must not reach into it then.
+        whenModal([seen = unexpectedModal](QWidget* w) {
+            *seen = true;
             w->close();
         }, 20);
         Application->CreateForm(Form1);
@@ -36,7 +38,7 @@ protected:
         Form1 = nullptr;
     }
     ScratchDir dir;
-    bool unexpectedModal = false;
+    std::shared_ptr<bool> unexpectedModal = std::make_shared<bool>(false);
 };
 
 }  // namespace
@@ -81,7 +83,7 @@ TEST_F(MainWindow, StartUpPreparesPagesPaletteAndState)
     SweepCounter = 77;
     TargetX = TargetY = PrevTargetX = PrevTargetY = -1;
     create(true);
-    EXPECT_FALSE(unexpectedModal);
+    EXPECT_FALSE(*unexpectedModal);
     EXPECT_FALSE(Form1->Visible()) << "the window shows only when the program runs";
     TXImage3* xmg = Form1->xmg;
     EXPECT_EQ(xmg->FPalFileName, "fade2.pal");
@@ -118,7 +120,7 @@ TEST_F(MainWindow, StartUpPreparesPagesPaletteAndState)
 TEST_F(MainWindow, WithoutPaletteFileStartsSilentlyInBlack)
 {
     create(false);
-    EXPECT_FALSE(unexpectedModal);
+    EXPECT_FALSE(*unexpectedModal);
     for (uint8_t b : Form1->xmg->FRawPalette)
         ASSERT_EQ(b, 0);
     EXPECT_EQ(Form1->xmg->Canvas()->PixelRGB(123, 321), 0u);
@@ -130,6 +132,7 @@ TEST_F(MainWindow, StartStopAndMenuSwitchTheTimer)
     TTimer* timer = Form1->Timer1;
     Form1->Button2Click(Form1->Button2);
     EXPECT_TRUE(timer->Enabled());
+    whenModal([](QWidget* w) { w->close(); });  // declines the snapshot
     Form1->Button2->Click();  // stopping offers the snapshot
     EXPECT_FALSE(timer->Enabled());
     Form1->Button2->Click();

@@ -1,0 +1,313 @@
+#include "jpeg.h"
+
+#include "graphics.h"
+
+#include <QImage>
+
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// jpeglib.h expects size_t and FILE to be declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Compression into memory. libjpeg reports errors by calling error_exit, which
+// must not return; we leave with longjmp. Everything between setjmp and the
+// jump is C: compressPicture holds no object with a destructor, so the jump skips
+// nothing that C++ would have to unwind.
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void leaveOnError(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings are not errors here and go nowhere (libjpeg would print them).
+void ignoreMessage(j_common_ptr) {}
+
+// A growable malloc'd buffer as libjpeg's destination; the caller frees data
+// whether compression succeeded or not.
+struct MemoryDestination {
+    jpeg_destination_mgr pub;
+    unsigned char* data;
+    size_t capacity;
+    size_t size;  // bytes written, set when compression finishes
+};
+
+MemoryDestination* destinationOf(j_compress_ptr cinfo)
+{
+    return reinterpret_cast<MemoryDestination*>(cinfo->dest);
+}
+
+void startBuffer(j_compress_ptr cinfo)
+{
+    MemoryDestination* dest = destinationOf(cinfo);
+    dest->data = static_cast<unsigned char*>(std::malloc(dest->capacity));
+    if (!dest->data)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->data;
+    dest->pub.free_in_buffer = dest->capacity;
+}
+
+boolean growBuffer(j_compress_ptr cinfo)
+{
+    MemoryDestination* dest = destinationOf(cinfo);
+    // libjpeg calls this only when the whole buffer is full.
+    const size_t used = dest->capacity;
+    auto* bigger = static_cast<unsigned char*>(std::realloc(dest->data, used * 2));
+    if (!bigger)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    dest->data = bigger;
+    dest->capacity = used * 2;
+    dest->pub.next_output_byte = bigger + used;
+    dest->pub.free_in_buffer = dest->capacity - used;
+    return TRUE;
+}
+
+void finishBuffer(j_compress_ptr cinfo)
+{
+    MemoryDestination* dest = destinationOf(cinfo);
+    dest->size = dest->capacity - dest->pub.free_in_buffer;
+}
+
+// The toolkit's pictures hold 32 bits per pixel, 0xffRRGGBB in native byte
+// order; libjpeg-turbo turns such rows into 24-bit colour itself, with the
+// same arithmetic as from packed RGB, so no converted copy is needed.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kPictureColorSpace = JCS_EXT_BGRX;
+#else
+constexpr J_COLOR_SPACE kPictureColorSpace = JCS_EXT_XRGB;
+#endif
+
+// Compresses a 32-bit picture into dest as three-component colour. False with
+// message filled in when libjpeg reports an error.
+bool compressPicture(const uint8_t* top, size_t stride, int width, int height, int quality,
+                     MemoryDestination* dest, char* message)
+{
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = leaveOnError;
+    err.pub.output_message = ignoreMessage;
+    if (setjmp(err.jump)) {
+        std::memcpy(message, err.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+
+    dest->pub.init_destination = startBuffer;
+    dest->pub.empty_output_buffer = growBuffer;
+    dest->pub.term_destination = finishBuffer;
+    cinfo.dest = &dest->pub;
+
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = kPictureColorSpace;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto row = const_cast<JSAMPROW>(top + cinfo.next_scanline * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing a file so that a failure loses nothing: the bytes go to a fresh
+// temporary file in the target's folder, which is flushed to the disk and only
+// then renamed over the target. Until that rename an existing file is
+// untouched; after a failure the temporary file is removed.
+
+// A temporary file that is closed and removed unless it was committed.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& folder)
+    {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = folder + "/.jpeg-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter++) + ".tmp";
+            // Mode 0666 less the umask, as a file made in place would get.
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0 || errno != EEXIST)
+                return;
+        }
+    }
+    ~TemporaryFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!committed_)
+            ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool opened() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Closes the file; false (with errno) when the last of its data failed.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    void commit() { committed_ = true; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Writing past the file-size limit raises SIGXFSZ, which would end the
+// program; while it is ignored the write fails with EFBIG instead, which is
+// reported like any other write error.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &previous_);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+bool writeAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+[[noreturn]] void cannotCreate(const std::string& fileName)
+{
+    throw Exception("Cannot create file " + fileName);
+}
+
+[[noreturn]] void cannotWrite(const std::string& fileName, int error)
+{
+    throw Exception("Cannot write file " + fileName + ": " + std::strerror(error));
+}
+
+void writeFileReplacing(const std::string& fileName, const uint8_t* data, size_t size)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // A symbolic link stays a link: the file it points to is the one replaced,
+    // as writing through the name in place would do.
+    fs::path target = fileName;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // Only a plain file is replaced, and only one that could be written in
+    // place: a folder, a device or a write-protected file stays as it is.
+    if (exists && (!S_ISREG(existing.st_mode) ||
+                   ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        cannotCreate(fileName);
+    const fs::path parent = target.parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+
+    TemporaryFile temp(folder);
+    if (!temp.opened())
+        cannotCreate(fileName);
+    // A replaced file keeps its permissions, as it would if written in place.
+    if (exists)
+        ::fchmod(temp.fd(), existing.st_mode & 07777);
+    {
+        FileSizeSignalIgnored guard;
+        if (!writeAll(temp.fd(), data, size))
+            cannotWrite(fileName, errno);
+    }
+    if (::fsync(temp.fd()) != 0 || !temp.close())
+        cannotWrite(fileName, errno);
+    // Whatever happens from here on, the name holds a complete file: the old
+    // one or the new one.
+    if (::rename(temp.path().c_str(), target.c_str()) != 0)
+        cannotCreate(fileName);
+    temp.commit();
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() : picture_(std::make_unique<QImage>()) {}
+
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::Assign(const TImage* image)
+{
+    const QImage* picture = image ? image->Picture() : nullptr;
+    if (!picture || picture->isNull())
+        *picture_ = QImage();
+    else if (picture->format() == QImage::Format_RGB32 || picture->format() == QImage::Format_ARGB32)
+        *picture_ = *picture;
+    else
+        *picture_ = picture->convertToFormat(QImage::Format_RGB32);
+}
+
+int TJPEGImage::Width() const { return picture_->width(); }
+int TJPEGImage::Height() const { return picture_->height(); }
+bool TJPEGImage::Empty() const { return picture_->isNull(); }
+
+void TJPEGImage::SaveToFile(const std::string& fileName)
+{
+    if (Empty())
+        throw Exception("Cannot save an empty image to " + fileName);
+    const QImage& picture = *picture_;
+    MemoryDestination dest{};
+    // Room for a typical picture at once; libjpeg asks for more if need be.
+    dest.capacity = static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height()) / 4 + 4096;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool compressed =
+        compressPicture(picture.constBits(), static_cast<size_t>(picture.bytesPerLine()), picture.width(),
+                        picture.height(), CompressionQuality, &dest, message);
+    const std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.data, &std::free);
+    if (!compressed)
+        throw Exception("Cannot compress the image for " + fileName + ": " + message);
+    writeFileReplacing(fileName, dest.data, dest.size);
+}
