@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include "jpeg.h"
 #include "mainform.h"
 #include "picture_files.h"
 #include "simulation.h"
@@ -61,7 +62,10 @@ void render(const Options& options)
         const PaletteColours palette = displayPalette();
         writeIndexedPng(options.output, ColourIndex(palette).capture(*Form1->xmg), palette);
     } else {
-        throw Exception("JPEG output is not available yet");
+        // The very snapshot the window saves.
+        TJPEGImage jpeg;
+        jpeg.Assign(Form1->xmg);
+        jpeg.SaveToFile(options.output);
     }
 }
 

@@ -1,5 +1,6 @@
 // The command line: --render and --record against the window driven
 // in-process, and bad input refused with nothing written.
+#include "jpeg.h"
 #include "mainform.h"
 #include "simulation.h"
 
@@ -171,6 +172,21 @@ TEST_F(CommandLine, PaletteAndMapOptionsReplaceTheDefaultFiles)
     EXPECT_EQ(readFile(dir.file("named.png")), readFile(dir.file("default.png")));
     EXPECT_EQ(QImage(QString::fromStdString(dir.file("named.png"))).colorTable()[5],
               paletteColours(dir.file("fade2.pal"))[5]);
+}
+
+TEST_F(CommandLine, RenderToJpegIsTheSnapshotOfThatFrame)
+{
+    for (const char* name : {"still.jpg", "STILL.JPEG"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = runProgram(dir.path(), {"--render", "95", "--output", name});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        InProcess window;
+        window.ticks(95);
+        TJPEGImage snapshot;
+        snapshot.Assign(Form1->xmg);
+        snapshot.SaveToFile(dir.file("snapshot.jpg"));
+        EXPECT_EQ(readFile(dir.file(name)), readFile(dir.file("snapshot.jpg")));
+    }
 }
 
 namespace {
