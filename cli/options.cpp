@@ -221,8 +221,13 @@ void checkFiles(const Options& options)
                          std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
-    if (::stat(options.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw UsageError("output " + quoted(options.output) + " is a folder");
+    // Only a plain file that could be written in place is replaced.
+    if (::stat(options.output.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            throw UsageError("output " + quoted(options.output) + " is not a plain file");
+        if (::faccessat(AT_FDCWD, options.output.c_str(), W_OK, AT_EACCESS) != 0)
+            throw UsageError("output " + quoted(options.output) + " is write-protected");
+    }
 }
 
 std::string helpText()

@@ -18,6 +18,9 @@
 #include <memory>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -318,8 +321,9 @@ TEST_F(CommandLine, BadInputIsRefusedAndNothingIsWritten)
     writeFile(dir.file("keep.png"), kept);
     writeFile(dir.file("keep.gif"), kept);
     fs::create_directory(dir.file("folder.png"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.gif").c_str(), 0600), 0);
 
-    const std::vector<QStringList> table = {
+    std::vector<QStringList> table = {
         {"--frobnicate"},
         {"stray"},
         {"--render"},
@@ -348,7 +352,14 @@ TEST_F(CommandLine, BadInputIsRefusedAndNothingIsWritten)
         {"--palette", "absent.pal", "--render", "5", "--output", "keep.png"},
         {"--palette", "folder.png", "--render", "5", "--output", "keep.png"},
         {"--map", "absent.mp1", "--record", "5", "--output", "keep.gif"},
+        {"--record", "5", "--output", "pipe.gif"},
     };
+    // Write protection does not hold for root, so only other users see it.
+    if (::geteuid() != 0) {
+        writeFile(dir.file("locked.png"), kept);
+        fs::permissions(dir.file("locked.png"), fs::perms::owner_read);
+        table.push_back({"--render", "5", "--output", "locked.png"});
+    }
     std::set<fs::path> before;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
         before.insert(entry.path());
