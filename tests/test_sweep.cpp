@@ -11,7 +11,10 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -389,4 +392,49 @@ TEST_F(Sweep, OpeningTheFileMenuStopsTheSweepWithoutAnOffer)
     Form1->File1->Menu()->close();
     waitMs(400);
     EXPECT_FALSE(offered);
+}
+
+// ---------------------------------------------------------------------------
+// A long run
+
+namespace {
+
+long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+TEST_F(Sweep, AHundredThousandTicksNeitherGrowNorDamageTheMap)
+{
+    plantMap();
+    constexpr int kTicks = 100'000;
+    long afterFirstSweep = 0;
+    for (int i = 0; i < kTicks; ++i) {
+        tick();
+        if (i == kSweepTicks)
+            afterFirstSweep = residentKiB();
+    }
+    // 552 whole sweeps and 88 ticks: the target has stepped 552 times.
+    EXPECT_EQ(SweepCounter, 10 + (kTicks % kSweepTicks));
+    const int steps = kTicks / kSweepTicks % 76;
+    EXPECT_EQ(TargetX, 100 + 2 * steps);
+    const std::vector<uint8_t> after = pageBytes(echo());
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool underTarget = x >= TargetX && x < TargetX + 3 && y >= TargetY && y < TargetY + 3;
+            const size_t i = size_t(y) * 400 + size_t(x);
+            ASSERT_EQ(after[i], underTarget ? uint8_t(kTargetCode) : before[i]) << x << "," << y;
+        }
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer's quarantine holds freed memory a while, so only a plain
+    // build judges growth; the sanitizer build checks for leaks instead.
+    EXPECT_LE(residentKiB() - afterFirstSweep, 512) << "resident memory grew after the first sweep";
+#else
+    (void)afterFirstSweep;
+#endif
 }
