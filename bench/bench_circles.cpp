@@ -142,19 +142,13 @@ void BM_PlainBandCopy(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_DrawCircle);
-BENCHMARK(BM_PlainCircle);
-BENCHMARK(BM_DrawThickCircle);
-BENCHMARK(BM_PlainBand);
-BENCHMARK(BM_CopyThickCircle);
-BENCHMARK(BM_PlainBandCopy);
+BENCH_PAIR(BM_DrawCircle, BM_PlainCircle);
+BENCH_PAIR(BM_DrawThickCircle, BM_PlainBand);
+BENCH_PAIR(BM_CopyThickCircle, BM_PlainBandCopy);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::runWithRatios(argc, argv,
-                                {{"BM_DrawCircle", "BM_PlainCircle"},
-                                 {"BM_DrawThickCircle", "BM_PlainBand"},
-                                 {"BM_CopyThickCircle", "BM_PlainBandCopy"}});
+    return bench::runWithRatios(argc, argv);
 }

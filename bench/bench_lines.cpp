@@ -90,16 +90,12 @@ void BM_BresenhamFan(benchmark::State& state) { runFan(state, 200, 200, bresenha
 void BM_DrawLineFanClipped(benchmark::State& state) { runFan(state, 60, 60, drawLine); }
 void BM_BresenhamFanClipped(benchmark::State& state) { runFan(state, 60, 60, bresenham); }
 
-BENCHMARK(BM_DrawLineFan);
-BENCHMARK(BM_BresenhamFan);
-BENCHMARK(BM_DrawLineFanClipped);
-BENCHMARK(BM_BresenhamFanClipped);
+BENCH_PAIR(BM_DrawLineFan, BM_BresenhamFan);
+BENCH_PAIR(BM_DrawLineFanClipped, BM_BresenhamFanClipped);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::runWithRatios(argc, argv,
-                                {{"BM_DrawLineFan", "BM_BresenhamFan"},
-                                 {"BM_DrawLineFanClipped", "BM_BresenhamFanClipped"}});
+    return bench::runWithRatios(argc, argv);
 }

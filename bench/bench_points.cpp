@@ -204,22 +204,14 @@ void BM_PutPointsPatternBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
-BENCHMARK(BM_PutPixel);
-BENCHMARK(BM_PutPixelBaseline);
-BENCHMARK(BM_GetPixel);
-BENCHMARK(BM_GetPixelBaseline);
-BENCHMARK(BM_PutBlock3x3);
-BENCHMARK(BM_PutBlock3x3Baseline);
-BENCHMARK(BM_PutPointsPattern);
-BENCHMARK(BM_PutPointsPatternBaseline);
+BENCH_PAIR(BM_PutPixel, BM_PutPixelBaseline);
+BENCH_PAIR(BM_GetPixel, BM_GetPixelBaseline);
+BENCH_PAIR(BM_PutBlock3x3, BM_PutBlock3x3Baseline);
+BENCH_PAIR(BM_PutPointsPattern, BM_PutPointsPatternBaseline);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::runWithRatios(argc, argv,
-                                {{"BM_PutPixel", "BM_PutPixelBaseline"},
-                                 {"BM_GetPixel", "BM_GetPixelBaseline"},
-                                 {"BM_PutBlock3x3", "BM_PutBlock3x3Baseline"},
-                                 {"BM_PutPointsPattern", "BM_PutPointsPatternBaseline"}});
+    return bench::runWithRatios(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "bench_ratio.h"
 #include "graphics.h"
 #include "jpeg.h"
+#include "qt_support.h"
 
 #include "jpeg_reference.h"
 
@@ -27,7 +28,7 @@ TImage& displayImage()
         auto* img = new TImage(nullptr);
         img->SetBounds(0, 0, 400, 400);
         img->Canvas();
-        QImage& pic = *img->Picture();
+        QImage& pic = *qtPicture(*img);
         pic.fill(QColor(4, 16, 14));
         QPainter p(&pic);
         p.setPen(QColor(40, 70, 110));
@@ -58,15 +59,15 @@ void BM_SaveSnapshot(benchmark::State& state)
         jpeg->SaveToFile(name);
     }
 }
-BENCHMARK(BM_SaveSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LibjpegAlone(benchmark::State& state)
 {
-    const jpegref::Rgb rgb = jpegref::fromQImage(*displayImage().Picture());
+    const jpegref::Rgb rgb = jpegref::fromQImage(*qtPicture(displayImage()));
     for (auto _ : state)
         benchmark::DoNotOptimize(jpegref::compress(rgb, 90));
 }
-BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMicrosecond);
+
+BENCH_PAIR_EACH(BM_SaveSnapshot, BM_LibjpegAlone, benchmark::kMicrosecond, 0, 1);
 
 }  // namespace
 
@@ -74,7 +75,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     QApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv,
-                                {{"BM_SaveSnapshot/0", "BM_LibjpegAlone"},
-                                 {"BM_SaveSnapshot/1", "BM_LibjpegAlone"}});
+    return bench::runWithRatios(argc, argv);
 }

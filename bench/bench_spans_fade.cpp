@@ -45,7 +45,6 @@ void BM_FadePage32(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kSide * kSide);
 }
-BENCHMARK(BM_FadePage32);
 
 void BM_Memcpy160000(benchmark::State& state)
 {
@@ -56,7 +55,6 @@ void BM_Memcpy160000(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kSide * kSide);
 }
-BENCHMARK(BM_Memcpy160000);
 
 void BM_FadeScalarNoVec(benchmark::State& state)
 {
@@ -67,7 +65,6 @@ void BM_FadeScalarNoVec(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kSide * kSide);
 }
-BENCHMARK(BM_FadeScalarNoVec);
 
 // ---------------------------------------------------------------------------
 // Spans: every row (column) of the page crossed once, by spans as long as the
@@ -118,24 +115,17 @@ void BM_HLineTick(benchmark::State& s) { crossEveryLine<HLine>(s, 196, 204); }
 void BM_HLineTickPlainLoop(benchmark::State& s) { crossEveryLine<plainHLine>(s, 196, 204); }
 void BM_VLineTick(benchmark::State& s) { crossEveryLine<vLine>(s, 196, 204); }
 void BM_VLineTickPlainLoop(benchmark::State& s) { crossEveryLine<plainV>(s, 196, 204); }
-BENCHMARK(BM_HLine);
-BENCHMARK(BM_HLinePlainLoop);
-BENCHMARK(BM_VLine);
-BENCHMARK(BM_VLinePlainLoop);
-BENCHMARK(BM_HLineTick);
-BENCHMARK(BM_HLineTickPlainLoop);
-BENCHMARK(BM_VLineTick);
-BENCHMARK(BM_VLineTickPlainLoop);
+
+BENCH_PAIR(BM_FadePage32, BM_Memcpy160000);
+BENCH_PAIR(BM_FadePage32, BM_FadeScalarNoVec);
+BENCH_PAIR(BM_HLine, BM_HLinePlainLoop);
+BENCH_PAIR(BM_VLine, BM_VLinePlainLoop);
+BENCH_PAIR(BM_HLineTick, BM_HLineTickPlainLoop);
+BENCH_PAIR(BM_VLineTick, BM_VLineTickPlainLoop);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::runWithRatios(argc, argv,
-                                {{"BM_FadePage32", "BM_Memcpy160000"},
-                                 {"BM_FadePage32", "BM_FadeScalarNoVec"},
-                                 {"BM_HLine", "BM_HLinePlainLoop"},
-                                 {"BM_VLine", "BM_VLinePlainLoop"},
-                                 {"BM_HLineTick", "BM_HLineTickPlainLoop"},
-                                 {"BM_VLineTick", "BM_VLineTickPlainLoop"}});
+    return bench::runWithRatios(argc, argv);
 }

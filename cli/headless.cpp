@@ -32,6 +32,7 @@ void startOffscreen()
     static int argc = 1;
     static char name[] = "tarnscope";
     static char* argv[] = {name, nullptr};
+    Application->SetTitle("Tarnscope");
     Application->Initialize(argc, argv);
     // Creating the window runs its creation handler, as at start-up; only
     // Run would show it.

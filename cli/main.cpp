@@ -11,6 +11,7 @@ namespace {
 int runWindow(int& argc, char** argv)
 {
     try {
+        Application->SetTitle("Tarnscope");
         Application->Initialize(argc, argv);
         Application->CreateForm(Form1);
         Application->Run();

@@ -6,6 +6,7 @@
 // Where the figure is small enough, the same call is also made on a larger
 // page that holds the figure wholly (the unclipped path) with the small page
 // embedded in it; the small page must then equal that page's matching window.
+#include "fuzz_input.h"
 #include "raster.h"
 
 #include <algorithm>
@@ -17,24 +18,6 @@
 #include <vector>
 
 namespace {
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    int32_t word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w = w << 8 | byte();
-        return static_cast<int32_t>(w);
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 struct Page {
     int32_t w, h;
@@ -53,12 +36,12 @@ struct Page {
 };
 
 // A coordinate near the page most of the time, anywhere some of the time.
-int32_t coordinate(Input& in, uint8_t mode, int32_t extent)
+int32_t coordinate(FuzzInput& in, uint8_t mode, int32_t extent)
 {
     return (mode & 1) ? in.word() : static_cast<int8_t>(in.byte()) + extent / 2;
 }
 
-int32_t radius(Input& in, uint8_t mode)
+int32_t radius(FuzzInput& in, uint8_t mode)
 {
     switch (mode & 3) {
     case 0:
@@ -93,7 +76,7 @@ void call(int kernel, const RowTable& page, const RowTable& src, int32_t cx, int
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t flags = in.byte();
     const int kernel = flags % 3;
     const int32_t w = in.byte() % 41, h = in.byte() % 41;  // 0 gives an empty page

@@ -2,9 +2,8 @@
 // page block allocated to its exact size so that the address sanitizer sees
 // any byte touched outside it. Each call is also checked against a slow model
 // that walks the line on an unbounded plane and keeps what lands on the page.
+#include "fuzz_input.h"
 #include "raster.h"
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -69,13 +68,13 @@ void modelLine(int kernel, std::vector<uint8_t>& px, int64_t w, int64_t h, int64
     }
 }
 
-int32_t coordinate(FuzzedDataProvider& in, int32_t extent)
+int32_t coordinate(FuzzInput& in, int32_t extent)
 {
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: return in.ConsumeIntegralInRange<int32_t>(-8, extent + 8);      // near the page
-    case 1: return in.ConsumeIntegralInRange<int32_t>(-70000, 70000);       // long reach
-    case 2: return in.ConsumeIntegralInRange<int32_t>(0, extent - 1);       // on the page
-    default: return in.ConsumeIntegral<int32_t>();                          // anywhere
+    switch (in.range(0, 3)) {
+    case 0: return in.range(-8, extent + 8);      // near the page
+    case 1: return in.range(-70000, 70000);       // long reach
+    case 2: return in.range(0, extent - 1);       // on the page
+    default: return in.word();                          // anywhere
     }
 }
 
@@ -83,25 +82,25 @@ int32_t coordinate(FuzzedDataProvider& in, int32_t extent)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzedDataProvider in(data, size);
-    const int32_t w = in.ConsumeIntegralInRange<int32_t>(1, 40);
-    const int32_t h = in.ConsumeIntegralInRange<int32_t>(1, 40);
-    const bool placeholder = in.ConsumeIntegralInRange<int>(0, 15) == 0;
+    FuzzInput in(data, size);
+    const int32_t w = in.range(1, 40);
+    const int32_t h = in.range(1, 40);
+    const bool placeholder = in.range(0, 15) == 0;
 
     std::vector<uint8_t> page(static_cast<size_t>(w) * h);
     for (auto& b : page)
-        b = in.ConsumeIntegral<uint8_t>();
+        b = in.byte();
     std::vector<uint8_t> model = page;
     const RowTable rows = placeholder ? RowTable() : RowTable(page.data(), w, h);
 
-    uint16_t pattern = in.ConsumeIntegral<uint16_t>(), phase = in.ConsumeIntegral<uint16_t>();
+    uint16_t pattern = in.half(), phase = in.half();
     uint16_t modelPattern = pattern, modelPhase = phase;
 
-    for (int call = 0; call < 8 && in.remaining_bytes() > 0; ++call) {
-        const int kernel = in.ConsumeIntegralInRange<int>(0, 7);
+    for (int call = 0; call < 8 && !in.empty(); ++call) {
+        const int kernel = in.range(0, 7);
         const int32_t x0 = coordinate(in, w), y0 = coordinate(in, h);
         const int32_t x1 = coordinate(in, w), y1 = coordinate(in, h);
-        const int32_t arg = in.ConsumeIntegral<int32_t>();
+        const int32_t arg = in.word();
         switch (kernel) {
         case 0: DrawLine(rows, x0, y0, x1, y1, arg); break;
         case 1: DrawLineXor(rows, x0, y0, x1, y1, arg); break;

@@ -2,6 +2,7 @@
 // and every list live in allocations of exactly their own size, so any read or
 // write outside them is caught by the address sanitizer; the undefined
 // behaviour sanitizer watches the arithmetic on extreme coordinates.
+#include "fuzz_input.h"
 #include "raster.h"
 
 #include <cstddef>
@@ -13,44 +14,27 @@
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return pos_ >= size_; }
-    uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    int32_t word()
-    {
-        uint32_t w = 0;
-        for (int k = 0; k < 4; ++k)
-            w = (w << 8) | byte();
-        return static_cast<int32_t>(w);
-    }
-    // Mostly near the page, so that edges and corners are hit often; now and
-    // then anything at all.
-    int32_t coord(int32_t size)
-    {
-        const uint8_t mode = byte();
-        if (mode < 200)
-            return static_cast<int32_t>(mode % (size + 12)) - 6;
-        return word();
-    }
-    int32_t count()
-    {
-        const uint8_t b = byte();
-        return b < 240 ? b % 24 : -static_cast<int32_t>(b % 4);
-    }
+// Mostly near the page, so that edges and corners are hit often; now and
+// then anything at all.
+int32_t coord(FuzzInput& in, int32_t size)
+{
+    const uint8_t mode = in.byte();
+    if (mode < 200)
+        return static_cast<int32_t>(mode % (size + 12)) - 6;
+    return in.word();
+}
 
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
+int32_t count(FuzzInput& in)
+{
+    const uint8_t b = in.byte();
+    return b < 240 ? b % 24 : -static_cast<int32_t>(b % 4);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t shape = in.byte();
     const bool placeholder = shape == 0xFF;
     const int32_t width = 1 + shape % 20;
@@ -70,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     while (!in.empty()) {
         const uint8_t op = in.byte();
-        const int32_t x = in.coord(width);
-        const int32_t y = in.coord(height);
+        const int32_t x = coord(in, width);
+        const int32_t y = coord(in, height);
         const int32_t arg = in.word();
         switch (op % 33) {
         case 0: PutPixel(rows, x, y, arg); break;
@@ -101,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 19: AddBlock2x2(rows, x, y, arg); break;
         case 20: AddPlus(rows, x, y, arg); break;
         case 21: AddGlow3x3(rows, x, y, arg); break;
-        case 22: AddBar4(rows, x, y, in.coord(height), arg); break;
+        case 22: AddBar4(rows, x, y, coord(in, height), arg); break;
         case 23: {
-            const int32_t n = in.count();
+            const int32_t n = count(in);
             std::vector<int32_t> heights(n > 0 ? static_cast<size_t>(n) : 0);
             for (int32_t& h : heights)
-                h = in.coord(height);
+                h = coord(in, height);
             PutTrace(rows, heights.data(), x, n, arg);
             break;
         }
@@ -114,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 25:
         case 26:
         case 27: {
-            const int32_t n = in.count();
+            const int32_t n = count(in);
             std::vector<uint16_t> samples(n > 0 ? static_cast<size_t>(n) : 0);
             for (uint16_t& s : samples)
-                s = static_cast<uint16_t>(in.coord(height));
+                s = static_cast<uint16_t>(coord(in, height));
             if (op % 33 == 24)
                 IncTrace(rows, samples.data(), x, n);
             else if (op % 33 == 25)
@@ -130,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         default: {
             // A chain starting at (x, y): small steps, or a jump anywhere.
-            const int32_t n = in.count();
+            const int32_t n = count(in);
             const size_t len = n > 0 ? static_cast<size_t>(n) : 0;
             std::vector<CodedPointRec> coded(len);
             std::vector<PointRec> recs(len);
@@ -140,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 coded[i] = {px, py, static_cast<int32_t>(in.byte())};
                 const uint8_t step = in.byte();
                 if (step >= 250) {
-                    px = in.coord(width);
-                    py = in.coord(height);
+                    px = coord(in, width);
+                    py = coord(in, height);
                 } else {
                     // Unsigned sums: a chain may start at the int32 limits.
                     px = static_cast<int32_t>(static_cast<uint32_t>(px) + step % 3 - 1);

@@ -3,9 +3,8 @@
 // so AddressSanitizer stops any byte read or written outside it. Beyond
 // that, each call is checked for touching only what it may: a span only its
 // own row or column between its ends, and a fade each byte at most once.
+#include "fuzz_input.h"
 #include "raster.h"
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -18,11 +17,11 @@ namespace {
 
 // Mostly values near the page, where the clipping decisions are made, and
 // now and then any 32-bit value at all.
-int32_t coordinate(FuzzedDataProvider& in, int32_t extent)
+int32_t coordinate(FuzzInput& in, int32_t extent)
 {
-    if (in.ConsumeIntegralInRange<uint8_t>(0, 7) == 0)
-        return in.ConsumeIntegral<int32_t>();
-    return in.ConsumeIntegralInRange<int32_t>(-20, extent + 20);
+    if (in.range(0, 7) == 0)
+        return in.word();
+    return in.range(-20, extent + 20);
 }
 
 uint8_t fadeByte(uint8_t b, uint8_t brightMask)
@@ -40,25 +39,27 @@ void check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzedDataProvider in(data, size);
-    const int32_t width = in.ConsumeIntegralInRange<int32_t>(-2, 41);
-    const int32_t height = in.ConsumeIntegralInRange<int32_t>(0, 41);
+    FuzzInput in(data, size);
+    const int32_t width = in.range(-2, 41);
+    const int32_t height = in.range(0, 41);
     const size_t bytes = width > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
     std::unique_ptr<uint8_t[]> block(new uint8_t[bytes]);
     for (size_t i = 0; i < bytes; ++i)
         block[i] = static_cast<uint8_t>(i * 37 + i / 16);
     const RowTable rows = height > 0 ? RowTable(block.get(), width, height) : RowTable();
-    const bool placeholder = rows.height() == 0;  // a negative extent also makes one
+    // A negative extent also makes a placeholder; a table of no width has no
+    // pixels either, and no kernel call on either turns a dash word.
+    const bool placeholder = rows.height() == 0 || rows.width() == 0;
 
-    while (in.remaining_bytes() > 0) {
+    while (!in.empty()) {
         const std::vector<uint8_t> before(block.get(), block.get() + bytes);
-        const int op = in.ConsumeIntegralInRange<int>(0, 6);
+        const int op = in.range(0, 6);
         const int32_t a = coordinate(in, std::max(width, height));
         const int32_t b = coordinate(in, std::max(width, height));
         const int32_t line = coordinate(in, std::max(width, height));
-        const int32_t code0 = in.ConsumeIntegral<int32_t>();
-        const int32_t code1 = in.ConsumeIntegral<int32_t>();
-        uint16_t word = in.ConsumeIntegral<uint16_t>();
+        const int32_t code0 = in.word();
+        const int32_t code1 = in.word();
+        uint16_t word = in.half();
         const uint16_t wordBefore = word;
 
         // The span occupies line `line` (a row, or a column for the vertical

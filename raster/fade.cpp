@@ -193,17 +193,29 @@ void fadePage(const RowTable& rows, int32_t rowCount)
 
 }  // namespace
 
-std::vector<std::pair<const char*, fade_detail::ChunkFade>> fade_detail::chunkFades32()
+namespace {
+
+template <uint8_t BrightMask>
+std::vector<std::pair<const char*, fade_detail::ChunkFade>> chunkFadesFor()
 {
-    std::vector<std::pair<const char*, ChunkFade>> fades{{"16-byte", &fadeChunks16<0x1F>}};
+    std::vector<std::pair<const char*, fade_detail::ChunkFade>> fades{
+        {"16-byte", &fadeChunks16<BrightMask>}};
 #ifdef TARNSCOPE_WIDE_FADE
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
-        fades.emplace_back("32-byte", &fadeChunksAvx2<0x1F>);
+        fades.emplace_back("32-byte", &fadeChunksAvx2<BrightMask>);
     if (__builtin_cpu_supports("avx512bw"))
-        fades.emplace_back("64-byte", &fadeChunksAvx512<0x1F>);
+        fades.emplace_back("64-byte", &fadeChunksAvx512<BrightMask>);
 #endif
     return fades;
+}
+
+}  // namespace
+
+std::vector<std::pair<const char*, fade_detail::ChunkFade>> fade_detail::chunkFades(
+    uint8_t brightMask)
+{
+    return brightMask == 0x0F ? chunkFadesFor<0x0F>() : chunkFadesFor<0x1F>();
 }
 
 void FadePage32(const RowTable& rows, int32_t rowCount)

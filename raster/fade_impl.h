@@ -12,7 +12,8 @@ namespace fade_detail {
 // Fades chunks 0 .. chunks - 1 of 16 bytes from base, last chunk first.
 using ChunkFade = void (*)(uint8_t* base, size_t chunks);
 
-// The loops for the 32-level fade that this processor can run, by name.
-std::vector<std::pair<const char*, ChunkFade>> chunkFades32();
+// The loops that this processor can run, by name, for the 32-level fade
+// (brightMask 0x1F) or the 16-level fade (0x0F).
+std::vector<std::pair<const char*, ChunkFade>> chunkFades(uint8_t brightMask);
 
 }  // namespace fade_detail

@@ -23,6 +23,7 @@
 // tested, so in-page pixels come out exactly as if the page were unbounded.
 // A line with |dx| or |dy| of 65536 or more is refused: its slope does not fit
 // 16 bits, and walking it clipped could take billions of steps.
+#include "dash.h"
 #include "raster.h"
 
 #include <cstdint>
@@ -224,12 +225,11 @@ struct SubOp : PlainOp {
 
 // The dashed line. Bit 0 of the pattern decides each visit, then the pattern
 // rotates right. A step that moves both axes is sqrt(2) long, so it also adds
-// sqrt(2) - 1 of a pattern bit (0x6A0A / 65536) to the phase, and each wrap of
-// the phase skips one more bit: dashes keep their length in every direction.
-// Pattern and phase are held locally and written back once, at the end.
+// sqrt(2) - 1 of a pattern bit to the phase, and each wrap of the phase skips
+// one more bit: dashes keep their length in every direction. Pattern and
+// phase are held locally and written back once, at the end.
 struct PatternOp : PlainOp {
     static constexpr bool kStateful = true;
-    static constexpr uint32_t kDiagonalExtra = 0x6A0A;
 
     uint8_t code;
     uint16_t* patternOut;
@@ -242,22 +242,17 @@ struct PatternOp : PlainOp {
           phase(*ph)
     {
     }
-    void rotate() { pattern = static_cast<uint16_t>((pattern >> 1) | (pattern << 15)); }
     bool take()
     {
         const bool on = (pattern & 1u) != 0;
-        rotate();
+        pattern = dash::rotateRight(pattern);
         return on;
     }
     void write(uint8_t* p) const { *p = code; }
     void minorStep(uint32_t carry)
     {
-        if (carry == 0)
-            return;
-        const uint32_t sum = uint32_t{phase} + kDiagonalExtra;
-        phase = static_cast<uint16_t>(sum);
-        if (sum > 0xFFFF)
-            rotate();
+        if (carry != 0)
+            dash::diagonalStep(pattern, phase);
     }
     void finish()
     {

@@ -4,6 +4,7 @@
 // page, whether it may run unchecked. The unchecked path is the one that
 // matters for speed (the target, the coastline points); the clipped path only
 // has to produce the same in-page bytes and stay inside the page.
+#include "dash.h"
 #include "raster.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace {
 
@@ -63,44 +65,16 @@ inline void addTo(Byte& p, Byte v) { p = addSat(p, v); }
 // entry 1 always exists when this is called.
 inline ptrdiff_t pitchOf(const RowTable& rows) { return rows[1] - rows[0]; }
 
-// Whether the box of columns x+dx0..x+dx1 and rows y+dy0..y+dy1 lies inside
-// the page; 64-bit so that coordinates near the int32 limits cannot wrap.
-inline bool boxInside(const RowTable& rows, int32_t x, int32_t y, int dx0, int dy0, int dx1,
-                      int dy1)
-{
-    return rows.containsBox(int64_t{x} + dx0, int64_t{y} + dy0, int64_t{x} + dx1,
-                            int64_t{y} + dy1);
-}
-
-inline uint16_t rotateRight(uint16_t word)
-{
-    return static_cast<uint16_t>((uint32_t{word} >> 1) | (uint32_t{word} << 15));
-}
-
 // ---------------------------------------------------------------------------
-// Clipped shapes: the footprint as row spans relative to (x, y), listed in the
-// order the unrolled code writes them.
+// Fixed shapes. Each footprint is written down once, as row spans relative to
+// the given point in the order the unrolled code writes them; the bounding
+// box that decides between the fast and the clipped path is derived from it.
 
 struct Span {
     int8_t dy;
     int8_t dx0;
     int8_t dx1;
 };
-
-template <class Op>
-void clippedSpans(const RowTable& rows, int32_t x, int32_t y, std::span<const Span> spans, Op op)
-{
-    for (const Span& s : spans) {
-        const int64_t row = int64_t{y} + s.dy;
-        if (row < 0 || row >= rows.height())
-            continue;
-        const int64_t c0 = std::max<int64_t>(int64_t{x} + s.dx0, 0);
-        const int64_t c1 = std::min<int64_t>(int64_t{x} + s.dx1, int64_t{rows.width()} - 1);
-        Byte* r = rows[static_cast<int32_t>(row)];
-        for (int64_t c = c0; c <= c1; ++c)
-            op(r[c]);
-    }
-}
 
 constexpr Span kBlock2x2[] = {{0, 0, 1}, {1, 0, 1}};
 constexpr Span kPlus[] = {{-1, 0, 0}, {0, -1, 1}, {1, 0, 0}};
@@ -112,6 +86,61 @@ constexpr Span kBlock6x6[] = {{0, 0, 5}, {1, 0, 5}, {2, 0, 5},
                               {3, 0, 5}, {4, 0, 5}, {5, 0, 5}};
 constexpr Span kRound6x6[] = {{0, 2, 3}, {1, 1, 4}, {2, 0, 5},
                               {3, 0, 5}, {4, 1, 4}, {5, 2, 3}};
+// The glow's 3 x 3 block lies one column right of the given point.
+constexpr Span kGlow3x3[] = {{-1, 0, 2}, {0, 0, 2}, {1, 0, 2}};
+
+// The extreme offsets of a footprint from its given point.
+struct Box {
+    int dx0, dy0, dx1, dy1;
+};
+
+template <size_t N>
+consteval Box boxOf(const Span (&spans)[N])
+{
+    Box b{spans[0].dx0, spans[0].dy, spans[0].dx1, spans[0].dy};
+    for (const Span& s : spans) {
+        b.dx0 = std::min<int>(b.dx0, s.dx0);
+        b.dx1 = std::max<int>(b.dx1, s.dx1);
+        b.dy0 = std::min<int>(b.dy0, s.dy);
+        b.dy1 = std::max<int>(b.dy1, s.dy);
+    }
+    return b;
+}
+
+// The footprint cut to the page, pixel by pixel. op(p) changes one pixel, or
+// op(p, dx, dy) where the change depends on the pixel's place in the shape.
+template <class Op>
+void clippedSpans(const RowTable& rows, int32_t x, int32_t y, std::span<const Span> spans, Op op)
+{
+    for (const Span& s : spans) {
+        const int64_t row = int64_t{y} + s.dy;
+        if (row < 0 || row >= rows.height())
+            continue;
+        const int64_t c0 = std::max<int64_t>(int64_t{x} + s.dx0, 0);
+        const int64_t c1 = std::min<int64_t>(int64_t{x} + s.dx1, int64_t{rows.width()} - 1);
+        Byte* r = rows[static_cast<int32_t>(row)];
+        for (int64_t c = c0; c <= c1; ++c) {
+            if constexpr (std::is_invocable_v<Op, Byte&>)
+                op(r[c]);
+            else
+                op(r[c], static_cast<int>(c - x), static_cast<int>(s.dy));
+        }
+    }
+}
+
+// The one bounding-box test of a fixed shape: when the whole footprint lies
+// in the page, fast(p, pitch) writes it unrolled, p being the address of the
+// given point (x, y); otherwise the clipped walk applies op to its in-page
+// pixels. 64-bit bounds, so coordinates near the int32 limits cannot wrap.
+template <const auto& Footprint, class Op, class Fast>
+inline void drawShape(const RowTable& rows, int32_t x, int32_t y, Op op, Fast fast)
+{
+    constexpr Box b = boxOf(Footprint);
+    if (!rows.containsBox(int64_t{x} + b.dx0, int64_t{y} + b.dy0, int64_t{x} + b.dx1,
+                          int64_t{y} + b.dy1))
+        return clippedSpans(rows, x, y, Footprint, op);
+    fast(rows[y] + x, pitchOf(rows));
+}
 
 inline auto setTo(Byte code)
 {
@@ -148,11 +177,7 @@ inline void putAt(const RowTable& rows, int32_t x, int32_t y, Byte code)
         rows[y][x] = code;
 }
 
-// (sqrt(2) - 1) * 65536, rounded to the nearest unit: the extra length of a
-// diagonal step, in the 1/65536 pattern-bit units of the dash phase.
-constexpr uint16_t kDiagonalExtra = 27146;
-
-inline bool diagonalStep(const PointRec& a, const PointRec& b)
+inline bool isDiagonal(const PointRec& a, const PointRec& b)
 {
     return a.x != b.x && a.y != b.y;
 }
@@ -170,24 +195,18 @@ void dashedList(const RowTable& rows, const PointRec* const* list, int32_t count
         const PointRec& p = *list[i];
         bool advance = true;
         if constexpr (Stretched) {
-            const uint16_t next = static_cast<uint16_t>(phase + step);
-            const bool wrapped = next < phase;
-            phase = next;
             // A zero bit holds until the phase wraps; a one bit never waits.
+            const bool wrapped = dash::advancePhase(phase, step);
             advance = wrapped || (pattern & 1u) != 0;
         }
         if (advance) {
             const bool draw = (pattern & 1u) != 0;
-            pattern = rotateRight(pattern);
+            pattern = dash::rotateRight(pattern);
             if (draw)
                 putAt<Checked>(rows, p.x, p.y, code);
         }
-        if (i + 1 < count && diagonalStep(p, *list[i + 1])) {
-            const uint16_t next = static_cast<uint16_t>(phase + kDiagonalExtra);
-            if (next < phase)
-                pattern = rotateRight(pattern);
-            phase = next;
-        }
+        if (i + 1 < count && isDiagonal(p, *list[i + 1]))
+            dash::diagonalStep(pattern, phase);
     }
     patternWord = pattern;
     phaseWord = phase;
@@ -197,7 +216,8 @@ void dashedListAny(const RowTable& rows, const PointRec* const* list, int32_t co
                    int32_t code, uint16_t* pattern, uint16_t* phase, bool stretched,
                    uint16_t step)
 {
-    if (count < 1)
+    // A page with no pixels takes no call at all, so the dash words stay too.
+    if (count < 1 || rows.height() <= 0 || rows.width() <= 0)
         return;
     const Byte c = low8(code);
     if (listInside(rows, list, count)) {
@@ -327,154 +347,135 @@ void DoublePixel(const RowTable& rows, int32_t x, int32_t y, int32_t cap)
 void PutBlock2x2(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, 0, 0, 1, 1))
-        return clippedSpans(rows, x, y, kBlock2x2, setTo(c));
-    const uint16_t c2 = image2(c);
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    store2(p, c2);
-    store2(p + pitch, c2);
+    drawShape<kBlock2x2>(rows, x, y, setTo(c), [c](Byte* p, ptrdiff_t pitch) {
+        const uint16_t c2 = image2(c);
+        store2(p, c2);
+        store2(p + pitch, c2);
+    });
 }
 
 void PutPlus(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, -1, -1, 1, 1))
-        return clippedSpans(rows, x, y, kPlus, setTo(c));
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    p[-pitch] = c;
-    store2(p - 1, image2(c));
-    p[1] = c;
-    p[pitch] = c;
+    drawShape<kPlus>(rows, x, y, setTo(c), [c](Byte* p, ptrdiff_t pitch) {
+        p[-pitch] = c;
+        store2(p - 1, image2(c));
+        p[1] = c;
+        p[pitch] = c;
+    });
 }
 
 void PutBlock3x3(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, -1, -1, 1, 1))
-        return clippedSpans(rows, x, y, kBlock3x3, setTo(c));
-    const uint16_t c2 = image2(c);
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y - 1] + (x - 1);
-    store2(p, c2);
-    p[2] = c;
-    store2(p + pitch, c2);
-    p[pitch + 2] = c;
-    store2(p + 2 * pitch, c2);
-    p[2 * pitch + 2] = c;
+    drawShape<kBlock3x3>(rows, x, y, setTo(c), [c](Byte* centre, ptrdiff_t pitch) {
+        const uint16_t c2 = image2(c);
+        Byte* p = centre - pitch - 1;
+        store2(p, c2);
+        p[2] = c;
+        store2(p + pitch, c2);
+        p[pitch + 2] = c;
+        store2(p + 2 * pitch, c2);
+        p[2 * pitch + 2] = c;
+    });
 }
 
 void PutBlock4x4(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, 0, 0, 3, 3))
-        return clippedSpans(rows, x, y, kBlock4x4, setTo(c));
-    const uint32_t c4 = image4(c);
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    store4(p, c4);
-    store4(p + pitch, c4);
-    store4(p + 2 * pitch, c4);
-    store4(p + 3 * pitch, c4);
+    drawShape<kBlock4x4>(rows, x, y, setTo(c), [c](Byte* p, ptrdiff_t pitch) {
+        const uint32_t c4 = image4(c);
+        store4(p, c4);
+        store4(p + pitch, c4);
+        store4(p + 2 * pitch, c4);
+        store4(p + 3 * pitch, c4);
+    });
 }
 
 void PutRound4x4(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, 0, 0, 3, 3))
-        return clippedSpans(rows, x, y, kRound4x4, setTo(c));
-    const uint32_t c4 = image4(c);
-    const uint16_t c2 = static_cast<uint16_t>(c4);
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    store2(p + 1, c2);
-    store4(p + pitch, c4);
-    store4(p + 2 * pitch, c4);
-    store2(p + 3 * pitch + 1, c2);
+    drawShape<kRound4x4>(rows, x, y, setTo(c), [c](Byte* p, ptrdiff_t pitch) {
+        const uint32_t c4 = image4(c);
+        const uint16_t c2 = static_cast<uint16_t>(c4);
+        store2(p + 1, c2);
+        store4(p + pitch, c4);
+        store4(p + 2 * pitch, c4);
+        store2(p + 3 * pitch + 1, c2);
+    });
 }
 
 void PutRound5x5(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, 0, 0, 4, 4))
-        return clippedSpans(rows, x, y, kRound5x5, setTo(c));
-    const uint32_t c4 = image4(c);
-    const uint16_t c2 = static_cast<uint16_t>(c4);
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    store2(p + 1, c2);
-    p[3] = c;
-    for (int k = 1; k <= 3; ++k) {
-        Byte* r = p + k * pitch;
-        store4(r, c4);
-        r[4] = c;
-    }
-    Byte* top = p + 4 * pitch;
-    store2(top + 1, c2);
-    top[3] = c;
+    drawShape<kRound5x5>(rows, x, y, setTo(c), [c](Byte* p, ptrdiff_t pitch) {
+        const uint32_t c4 = image4(c);
+        const uint16_t c2 = static_cast<uint16_t>(c4);
+        store2(p + 1, c2);
+        p[3] = c;
+        for (int k = 1; k <= 3; ++k) {
+            Byte* r = p + k * pitch;
+            store4(r, c4);
+            r[4] = c;
+        }
+        Byte* top = p + 4 * pitch;
+        store2(top + 1, c2);
+        top[3] = c;
+    });
 }
 
 void PutBlock6x6(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, 0, 0, 5, 5))
-        return clippedSpans(rows, x, y, kBlock6x6, setTo(c));
-    const uint32_t c4 = image4(c);
-    const uint16_t c2 = static_cast<uint16_t>(c4);
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    for (int k = 0; k < 6; ++k) {
-        Byte* r = p + k * pitch;
-        store4(r, c4);
-        store2(r + 4, c2);
-    }
+    drawShape<kBlock6x6>(rows, x, y, setTo(c), [c](Byte* p, ptrdiff_t pitch) {
+        const uint32_t c4 = image4(c);
+        const uint16_t c2 = static_cast<uint16_t>(c4);
+        for (int k = 0; k < 6; ++k) {
+            Byte* r = p + k * pitch;
+            store4(r, c4);
+            store2(r + 4, c2);
+        }
+    });
 }
 
 void PutRound6x6(const RowTable& rows, int32_t x, int32_t y, int32_t code)
 {
     const Byte c = low8(code);
-    if (!boxInside(rows, x, y, 0, 0, 5, 5))
-        return clippedSpans(rows, x, y, kRound6x6, setTo(c));
-    const uint32_t c4 = image4(c);
-    const uint16_t c2 = static_cast<uint16_t>(c4);
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    store2(p + 2, c2);
-    store4(p + pitch + 1, c4);
-    store4(p + 2 * pitch, c4);
-    store2(p + 2 * pitch + 4, c2);
-    store4(p + 3 * pitch, c4);
-    store2(p + 3 * pitch + 4, c2);
-    store4(p + 4 * pitch + 1, c4);
-    store2(p + 5 * pitch + 2, c2);
+    drawShape<kRound6x6>(rows, x, y, setTo(c), [c](Byte* p, ptrdiff_t pitch) {
+        const uint32_t c4 = image4(c);
+        const uint16_t c2 = static_cast<uint16_t>(c4);
+        store2(p + 2, c2);
+        store4(p + pitch + 1, c4);
+        store4(p + 2 * pitch, c4);
+        store2(p + 2 * pitch + 4, c2);
+        store4(p + 3 * pitch, c4);
+        store2(p + 3 * pitch + 4, c2);
+        store4(p + 4 * pitch + 1, c4);
+        store2(p + 5 * pitch + 2, c2);
+    });
 }
 
 void AddBlock2x2(const RowTable& rows, int32_t x, int32_t y, int32_t v)
 {
     const Byte val = low8(v);
-    if (!boxInside(rows, x, y, 0, 0, 1, 1))
-        return clippedSpans(rows, x, y, kBlock2x2, addBy(val));
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    addTo(p[0], val);
-    addTo(p[1], val);
-    addTo(p[pitch], val);
-    addTo(p[pitch + 1], val);
+    drawShape<kBlock2x2>(rows, x, y, addBy(val), [val](Byte* p, ptrdiff_t pitch) {
+        addTo(p[0], val);
+        addTo(p[1], val);
+        addTo(p[pitch], val);
+        addTo(p[pitch + 1], val);
+    });
 }
 
 void AddPlus(const RowTable& rows, int32_t x, int32_t y, int32_t v)
 {
     const Byte val = low8(v);
-    if (!boxInside(rows, x, y, -1, -1, 1, 1))
-        return clippedSpans(rows, x, y, kPlus, addBy(val));
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* p = rows[y] + x;
-    addTo(p[-pitch], val);
-    addTo(p[-1], val);
-    addTo(p[0], val);
-    addTo(p[1], val);
-    addTo(p[pitch], val);
+    drawShape<kPlus>(rows, x, y, addBy(val), [val](Byte* p, ptrdiff_t pitch) {
+        addTo(p[-pitch], val);
+        addTo(p[-1], val);
+        addTo(p[0], val);
+        addTo(p[1], val);
+        addTo(p[pitch], val);
+    });
 }
 
 void AddGlow3x3(const RowTable& rows, int32_t x, int32_t y, int32_t v)
@@ -483,36 +484,25 @@ void AddGlow3x3(const RowTable& rows, int32_t x, int32_t y, int32_t v)
     const Byte full = low8(v);
     const Byte half = static_cast<Byte>(full >> 1);
     const Byte quarter = static_cast<Byte>(half >> 1);
-    if (!boxInside(rows, x, y, 0, -1, 2, 1)) {
-        struct Cell {
-            int8_t dx;
-            int8_t dy;
-            Byte add;
-        };
-        const Cell cells[] = {{0, -1, quarter}, {1, -1, half}, {2, -1, quarter},
-                              {0, 0, half},     {1, 0, full},  {2, 0, half},
-                              {0, 1, quarter},  {1, 1, half},  {2, 1, quarter}};
-        for (const Cell& cell : cells) {
-            const int64_t cx = int64_t{x} + cell.dx;
-            const int64_t cy = int64_t{y} + cell.dy;
-            if (rows.containsBox(cx, cy, cx, cy))
-                addTo(rows[static_cast<int32_t>(cy)][cx], cell.add);
-        }
-        return;
-    }
-    const ptrdiff_t pitch = pitchOf(rows);
-    Byte* below = rows[y - 1] + x;
-    Byte* mid = below + pitch;
-    Byte* above = mid + pitch;
-    addTo(below[0], quarter);
-    addTo(below[1], half);
-    addTo(below[2], quarter);
-    addTo(mid[0], half);
-    addTo(mid[1], full);
-    addTo(mid[2], half);
-    addTo(above[0], quarter);
-    addTo(above[1], half);
-    addTo(above[2], quarter);
+    // By its place in the block: the centre (1, 0) gets the whole value, its
+    // edge neighbours (same row or same column) the half, the corners the quarter.
+    const auto share = [=](Byte& p, int dx, int dy) {
+        addTo(p, dx == 1 && dy == 0 ? full : (dx == 1 || dy == 0) ? half : quarter);
+    };
+    drawShape<kGlow3x3>(rows, x, y, share, [=](Byte* p, ptrdiff_t pitch) {
+        Byte* below = p - pitch;
+        Byte* mid = p;
+        Byte* above = p + pitch;
+        addTo(below[0], quarter);
+        addTo(below[1], half);
+        addTo(below[2], quarter);
+        addTo(mid[0], half);
+        addTo(mid[1], full);
+        addTo(mid[2], half);
+        addTo(above[0], quarter);
+        addTo(above[1], half);
+        addTo(above[2], quarter);
+    });
 }
 
 void AddBar4(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t v)
@@ -633,12 +623,8 @@ int32_t PathLength(const PointRec* const* list, int32_t count)
     uint16_t fraction = 0x8000;
     for (int32_t i = 0; i + 1 < count; ++i) {
         const PointRec* p = list[i];
-        if (diagonalStep(p[0], p[1])) {
-            const uint16_t next = static_cast<uint16_t>(fraction + kDiagonalExtra);
-            if (next < fraction)
-                ++length;
-            fraction = next;
-        }
+        if (isDiagonal(p[0], p[1]) && dash::advancePhase(fraction, dash::kDiagonalExtra))
+            ++length;
     }
     return static_cast<int32_t>(length);
 }

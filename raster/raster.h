@@ -18,7 +18,8 @@
 
 // The row table of one page: the row addresses plus the page's extent.
 // A default-constructed table is a placeholder for a page never sized: it has
-// height 0 and every kernel call on it does nothing.
+// height 0. Every kernel call on a table without pixels (height 0, or width 0)
+// returns at once: it changes no pixel and no dash pattern or phase word.
 class RowTable {
 public:
     RowTable() = default;
@@ -73,7 +74,9 @@ struct CodedPointRec {
 };
 
 // ---------------------------------------------------------------------------
-// Single pixels. Saturating operations clamp to 0..255.
+// Single pixels. Saturating operations clamp to 0..255: unlike the line
+// kernels DrawLineInc and DrawLineDec, which wrap, IncPixel leaves 255 at 255
+// and DecPixel leaves 0 at 0.
 
 // The two single-pixel kernels the program calls most are defined here, so
 // that a caller's loop pays no call for them.
@@ -101,19 +104,28 @@ void HalvePixel(const RowTable& rows, int32_t x, int32_t y, int32_t floor);
 void DoublePixel(const RowTable& rows, int32_t x, int32_t y, int32_t cap);
 
 // ---------------------------------------------------------------------------
-// Small fixed shapes, unrolled.
+// Small fixed shapes, unrolled. Where (x, y) lies in each shape differs:
+// the 3 x 3 block and the plus are centred on it, every other shape has it as
+// the lower-left corner of its bounding square (the round shapes, whose
+// corners are cut, leave (x, y) itself alone), and the glow sits one column
+// to its right. The Add shapes saturate at 255 pixel by pixel.
 
 void PutBlock2x2(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // x..x+1, y..y+1
 void PutPlus(const RowTable& rows, int32_t x, int32_t y, int32_t code);      // (x, y) and 4 neighbours
-void PutBlock3x3(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // centred on (x, y)
+void PutBlock3x3(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // x-1..x+1, y-1..y+1
 void PutBlock4x4(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // x..x+3, y..y+3
-void PutRound4x4(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // 12 pixels, corners cut
-void PutRound5x5(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // 21 pixels, corners cut
+// Row y: x+1..x+2; rows y+1, y+2: x..x+3; row y+3: x+1..x+2 (12 pixels).
+void PutRound4x4(const RowTable& rows, int32_t x, int32_t y, int32_t code);
+// Row y: x+1..x+3; rows y+1..y+3: x..x+4; row y+4: x+1..x+3 (21 pixels).
+void PutRound5x5(const RowTable& rows, int32_t x, int32_t y, int32_t code);
 void PutBlock6x6(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // x..x+5, y..y+5
-void PutRound6x6(const RowTable& rows, int32_t x, int32_t y, int32_t code);  // 24 pixels, corners cut
-void AddBlock2x2(const RowTable& rows, int32_t x, int32_t y, int32_t v);
-void AddPlus(const RowTable& rows, int32_t x, int32_t y, int32_t v);
-// v at (x+1, y), v/2 at its edge neighbours, v/4 at its corners.
+// Rows y and y+5: x+2..x+3; rows y+1, y+4: x+1..x+4; rows y+2, y+3: x..x+5
+// (24 pixels).
+void PutRound6x6(const RowTable& rows, int32_t x, int32_t y, int32_t code);
+void AddBlock2x2(const RowTable& rows, int32_t x, int32_t y, int32_t v);  // as PutBlock2x2
+void AddPlus(const RowTable& rows, int32_t x, int32_t y, int32_t v);      // as PutPlus
+// The 3 x 3 block centred on (x+1, y): v at its centre, v/2 at (x+1, y-1),
+// (x, y), (x+2, y) and (x+1, y+1), v/4 (half of the half) at its corners.
 void AddGlow3x3(const RowTable& rows, int32_t x, int32_t y, int32_t v);
 // Adds v to columns x..x+3 of rows y1 down to y0 (row y1 only when y1 < y0).
 void AddBar4(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t v);
@@ -144,20 +156,34 @@ void PutPointsPattern(const RowTable& rows, const PointRec* const* list, int32_t
 // As PutPointsPattern, with zero bits lasting until the phase wraps through step.
 void PutPointsPatternStep(const RowTable& rows, const PointRec* const* list, int32_t count,
                           int32_t code, uint16_t* pattern, uint16_t* phase, int32_t step);
-// Length of the chain of count consecutive records (list[i] + 1 follows
-// list[i]), diagonal steps counting sqrt(2); rounded. 0 for a count below 2.
+// Length of a chain of count records, every step counting 1 and a diagonal
+// step (x and y both change) sqrt(2), rounded to nearest with a tie going up.
+// Only list[0] .. list[count - 2] are read, and each step goes from the record
+// list[i] points to the record right behind it in memory (list[i] + 1), not to
+// *list[i + 1]: the records must be one array of PointRec in chain order.
+// 0 for a count below 2.
 int32_t PathLength(const PointRec* const* list, int32_t count);
 
 // ---------------------------------------------------------------------------
 // Straight lines: visit max(|dx|, |dy|) pixels from (x0, y0) toward (x1, y1),
-// the end point left out. A line with |dx| or |dy| of 65536 or more draws nothing.
+// the end point left out, so chained segments visit each joint once. A line
+// with |dx| or |dy| of 65536 or more draws nothing.
+//
+// Rounding: visit k sits at minor offset floor((32768 + k * s) / 65536) with
+// the slope s = floor(minor * 65536 / major): the half-pixel start puts each
+// visit on the pixel nearest the exact line, but the truncated slope biases
+// the walk toward the start point, so an exact half rounds away from the start
+// only when the slope is exact: (0,0)-(4,1) puts x = 2 on row 1, while
+// (0,0)-(6,1) puts x = 3 on row 0. A to B may visit other pixels than B to A.
 
 void DrawLine(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
               int32_t code);
 void DrawLineXor(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  int32_t mask);
-void DrawLineInc(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);  // wraps
-void DrawLineDec(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);  // wraps
+// +1 and -1 modulo 256: 255 becomes 0 and 0 becomes 255 (IncPixel and
+// DecPixel saturate instead).
+void DrawLineInc(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void DrawLineDec(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void DrawLineAdd(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  int32_t v);  // saturates
 void DrawLineSub(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -165,19 +191,31 @@ void DrawLineSub(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32
 // A 2 x 2 block (x..x+1, y..y+1) at every visited point.
 void DrawLineThick(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                    int32_t code);
+// Visits the pattern allows: bit 0 decides each visit, then the pattern turns
+// right; every step that moves both axes (the step to the end point included)
+// adds sqrt(2) - 1 of a bit to the phase. Pattern and phase are written back.
 void DrawLinePattern(const RowTable& rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      int32_t code, uint16_t* pattern, uint16_t* phase);
 
 // ---------------------------------------------------------------------------
-// Spans, both ends included, in either order.
+// Spans, both ends included, in either order; the ends are taken as signed
+// numbers and the span cut to the page.
 
 void HLine(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32_t code);
 void VLine(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t code);
+// The pattern turns right once per pixel of the whole span, from the low end
+// (cut-off pixels included); the bit leaving bit 0 decides the pixel.
 void HLinePattern(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32_t code,
                   uint16_t* pattern);
 void VLinePattern(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t code,
                   uint16_t* pattern);
-// A ramp from code0 at column x0 to about code1 at column x1, in 8.8 fixed point.
+// A ramp from code0 at column x0 toward code1 at column x1, in 8.8 fixed
+// point from the end with the lower code, which gets exactly its code. The
+// step per column is the level difference divided by the span and truncated,
+// so the far end falls short by up to |x1 - x0| / 256 levels: 0 to 255 with
+// |x1 - x0| = 399 ends at 254, with 30,000 at 234, and past 65,280 the step is
+// 0 and the ramp flat at the lower code. Codes are taken as 16-bit values and
+// must be 0..255; x0 == x1 writes nothing.
 void HLineGradient(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32_t code0,
                    int32_t code1);
 
@@ -195,8 +233,12 @@ void CopyThickCircle(const RowTable& src, const RowTable& dst, int32_t cx, int32
 
 // ---------------------------------------------------------------------------
 // Page fade: every byte of rows 0 .. rowCount - 1 loses one step of brightness
-// (stopping at 0) and keeps its class bits. A count of 0 or less does nothing;
-// a count above the page height fades the whole page.
+// (stopping at 0) and keeps its class bits. The rows are taken as one run of
+// rowCount * width bytes and faded in whole 16-byte chunks, so when the run is
+// not a multiple of 16 up to 15 bytes past its end are faded too (one row of
+// a 408-wide page fades 416 bytes: the first 8 of row 1); never a byte past
+// the page block. A count of 0 or less does nothing; a count above the page
+// height fades the whole page.
 
 void FadePage32(const RowTable& rows, int32_t rowCount);  // 3 class bits, 5 brightness bits
 void FadePage16(const RowTable& rows, int32_t rowCount);  // 4 class bits, 4 brightness bits

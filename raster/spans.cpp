@@ -5,6 +5,7 @@
 // in-page part with no per-pixel test. Whatever lies outside the page is
 // skipped but still counted, so that the dash word ends, and the gradient
 // reaches each in-page column, exactly as with the whole span.
+#include "dash.h"
 #include "raster.h"
 
 #include <algorithm>
@@ -51,16 +52,6 @@ bool columnInPage(const RowTable& rows, int32_t x)
     return hasPixels(rows) && rows.contains(x, 0);
 }
 
-// The dash word turned right by count bits; the bit that leaves bit 0 comes
-// back in at bit 15.
-uint16_t rotateRight(uint16_t word, uint64_t count)
-{
-    const unsigned s = static_cast<unsigned>(count % 16);
-    if (s == 0)
-        return word;
-    return static_cast<uint16_t>((word >> s) | (word << (16 - s)));
-}
-
 // Writes code through the dash word at count pixels from p, step bytes apart.
 // The word is turned in place before each pixel, in the caller's memory, and
 // the bit that leaves bit 0 decides whether the pixel is written.
@@ -68,7 +59,7 @@ void dashRun(uint8_t* p, int64_t count, ptrdiff_t step, uint8_t code, uint16_t* 
 {
     for (int64_t i = 0; i < count; ++i, p += step) {
         const uint16_t w = *pattern;
-        *pattern = static_cast<uint16_t>((w >> 1) | (w << 15));
+        *pattern = dash::rotateRight(w);
         if (w & 1)
             *p = code;
     }
@@ -84,12 +75,12 @@ void dashSpan(uint8_t* base, ptrdiff_t step, const Clipped& c, bool lineInPage, 
 {
     const uint64_t total = static_cast<uint64_t>(c.hi - c.lo) + 1;
     if (!lineInPage || c.last < c.first) {
-        *pattern = rotateRight(*pattern, total);
+        *pattern = dash::rotateRight(*pattern, total);
         return;
     }
-    *pattern = rotateRight(*pattern, static_cast<uint64_t>(c.first - c.lo));
+    *pattern = dash::rotateRight(*pattern, static_cast<uint64_t>(c.first - c.lo));
     dashRun(base + c.first * step, c.last - c.first + 1, step, code, pattern);
-    *pattern = rotateRight(*pattern, static_cast<uint64_t>(c.hi - c.last));
+    *pattern = dash::rotateRight(*pattern, static_cast<uint64_t>(c.hi - c.last));
 }
 
 }  // namespace
@@ -123,7 +114,7 @@ void VLine(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t code
 void HLinePattern(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32_t code,
                   uint16_t* pattern)
 {
-    if (rows.height() <= 0)
+    if (!hasPixels(rows))  // no pixels: the dash word stays too
         return;
     const bool inPage = rowInPage(rows, y);
     dashSpan(inPage ? rows[y] : nullptr, 1, clipSpan(x0, x1, rows.width()), inPage,
@@ -133,7 +124,7 @@ void HLinePattern(const RowTable& rows, int32_t x0, int32_t y, int32_t x1, int32
 void VLinePattern(const RowTable& rows, int32_t x, int32_t y0, int32_t y1, int32_t code,
                   uint16_t* pattern)
 {
-    if (rows.height() <= 0)
+    if (!hasPixels(rows))  // no pixels: the dash word stays too
         return;
     const bool inPage = columnInPage(rows, x);
     dashSpan(inPage ? rows[0] + x : nullptr, rows.width(), clipSpan(y0, y1, rows.height()),

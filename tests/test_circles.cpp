@@ -2,6 +2,8 @@
 
 #include "circles_impl.h"
 #include "guarded_page.h"
+#include "random_cases.h"
+#include "reference_canvas.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -89,44 +91,34 @@ void referenceWalk(int64_t cx, int64_t cy, int64_t r, bool thick, Visit visit)
     } while (x < y);
 }
 
-// Applies a kernel call to a plain copy of the page.
-struct Reference {
-    int32_t w, h;
-    std::vector<uint8_t> pixels;
+// The three kernels applied to the reference canvas.
+void referenceCircle(ReferenceCanvas& ref, int64_t cx, int64_t cy, int64_t r, uint8_t code)
+{
+    referenceWalk(cx, cy, r, false,
+                  [&](int64_t x, int64_t y, const Cell*, int) { ref.put(x, y, code); });
+}
 
-    explicit Reference(const GuardedPage& page)
-        : w(page.width()), h(page.height()), pixels(page.pixels())
-    {
-    }
-    bool inPage(int64_t x, int64_t y) const { return x >= 0 && x < w && y >= 0 && y < h; }
-    uint8_t& at(int64_t x, int64_t y) { return pixels[static_cast<size_t>(y * w + x)]; }
+void referenceThickCircle(ReferenceCanvas& ref, int64_t cx, int64_t cy, int64_t r,
+                          uint8_t centre, uint8_t edge)
+{
+    referenceWalk(cx, cy, r, true, [&](int64_t x, int64_t y, const Cell* cells, int n) {
+        for (int i = 0; i < n; ++i)
+            ref.put(x + cells[i].dx, y + cells[i].dy, i == 0 ? centre : edge);
+    });
+}
 
-    void drawCircle(int64_t cx, int64_t cy, int64_t r, uint8_t code)
-    {
-        referenceWalk(cx, cy, r, false, [&](int64_t x, int64_t y, const Cell*, int) {
-            if (inPage(x, y))
-                at(x, y) = code;
-        });
-    }
-    void drawThickCircle(int64_t cx, int64_t cy, int64_t r, uint8_t centre, uint8_t edge)
-    {
-        referenceWalk(cx, cy, r, true, [&](int64_t x, int64_t y, const Cell* cells, int n) {
-            for (int i = 0; i < n; ++i)
-                if (inPage(x + cells[i].dx, y + cells[i].dy))
-                    at(x + cells[i].dx, y + cells[i].dy) = i == 0 ? centre : edge;
-        });
-    }
-    void copyThickCircle(const std::vector<uint8_t>& src, int64_t cx, int64_t cy, int64_t r)
-    {
-        referenceWalk(cx, cy, r, true, [&](int64_t x, int64_t y, const Cell* cells, int n) {
-            for (int i = 0; i < n; ++i) {
-                const int64_t px = x + cells[i].dx, py = y + cells[i].dy;
-                if (inPage(px, py))
-                    at(px, py) = src[static_cast<size_t>(py * w + px)];
-            }
-        });
-    }
-};
+void referenceCopy(ReferenceCanvas& ref, const GuardedPage& src, int64_t cx, int64_t cy,
+                   int64_t r)
+{
+    const std::vector<uint8_t> from = src.pixels();
+    referenceWalk(cx, cy, r, true, [&](int64_t x, int64_t y, const Cell* cells, int n) {
+        for (int i = 0; i < n; ++i) {
+            const int64_t px = x + cells[i].dx, py = y + cells[i].dy;
+            if (ref.inPage(px, py))
+                ref.put(px, py, from[static_cast<size_t>(py * src.width() + px)]);
+        }
+    });
+}
 
 char dotOr(uint8_t code, char mark) { return code == 0 ? '.' : mark; }
 
@@ -161,10 +153,10 @@ TEST(DrawCircle, MatchesTheReferenceForEveryRadiusOfTheSweep)
     GuardedPage page(400, 400);
     for (int32_t r = 1; r < 200; ++r) {
         std::fill(page.block(), page.block() + page.size(), 0);
-        Reference expected(page);
+        ReferenceCanvas expected(page);
         DrawCircle(page.rows(), 200, 200, r, 76);
-        expected.drawCircle(200, 200, r, 76);
-        ASSERT_EQ(page.pixels(), expected.pixels) << "radius " << r;
+        referenceCircle(expected, 200, 200, r, 76);
+        ASSERT_EQ(expected.mismatches(page), "") << "radius " << r;
         if (r == 10) {
             EXPECT_EQ(page.count(76), 56);
         }
@@ -208,10 +200,10 @@ TEST(DrawThickCircle, MatchesTheReferenceForEveryRadiusBelow400)
     std::vector<int32_t> bothCodes;
     for (int32_t r = 1; r < 400; ++r) {
         std::fill(page.block(), page.block() + page.size(), 0);
-        Reference expected(page);
+        ReferenceCanvas expected(page);
         DrawThickCircle(page.rows(), 404, 403, r, kC, kE);
-        expected.drawThickCircle(404, 403, r, kC, kE);
-        ASSERT_EQ(page.pixels(), expected.pixels) << "radius " << r;
+        referenceThickCircle(expected, 404, 403, r, kC, kE);
+        ASSERT_EQ(expected.mismatches(page), "") << "radius " << r;
 
         // The points of the patterns are those of the thin circle. One of them
         // that ends with the edge code got both codes.
@@ -230,9 +222,10 @@ TEST(DrawThickCircle, MatchesTheReferenceForEveryRadiusBelow400)
 
 TEST(CopyThickCircle, ChangesExactlyTheBandCells)
 {
-    std::mt19937 rng(7);
     GuardedPage src(408, 400), dst(408, 400), band(408, 400);
-    for (int32_t r = 1; r < 200; ++r) {
+    // Case k is radius k + 1, on pages filled from its own seed.
+    forEachSeed(199, [&](std::mt19937& rng, uint32_t k) {
+        const int32_t r = static_cast<int32_t>(k) + 1;
         src.fillRandom(rng);
         for (size_t i = 0; i < dst.size(); ++i)
             dst.block()[i] = static_cast<uint8_t>(~src.block()[i]);  // every cell differs
@@ -247,7 +240,7 @@ TEST(CopyThickCircle, ChangesExactlyTheBandCells)
         for (size_t i = 0; i < after.size(); ++i)
             wrong += after[i] != (written[i] ? from[i] : before[i]);
         ASSERT_EQ(wrong, 0u) << "radius " << r;
-    }
+    });
 
     // A page copied onto itself stays as it was.
     const std::vector<uint8_t> before = src.pixels();
@@ -289,33 +282,23 @@ TEST(Circles, RejectedCallsTouchNothing)
         EXPECT_EQ(dst.pixels(), before);
         EXPECT_TRUE(src.guardsIntact() && dst.guardsIntact());
     }
-
-    // A placeholder table, and a table of one page copied to a placeholder.
-    RowTable placeholder;
-    GuardedPage page(16, 16, 5);
-    DrawCircle(placeholder, 0, 0, 3, 1);
-    DrawThickCircle(placeholder, 0, 0, 3, 1, 1);
-    CopyThickCircle(placeholder, placeholder, 0, 0, 3);
-    CopyThickCircle(page.rows(), placeholder, 8, 8, 3);
-    CopyThickCircle(placeholder, page.rows(), 8, 8, 3);
-    EXPECT_EQ(page.pixels(), std::vector<uint8_t>(page.size(), 5));
 }
 
 // Figures that cross the page edge: whatever falls inside must match the
 // unclipped figure, and nothing outside the page may change.
 TEST(Circles, ClippedFiguresMatchTheReference)
 {
-    std::mt19937 rng(20240611);
-    const auto pick = [&](int64_t lo, int64_t hi) {
-        return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(rng));
-    };
-    const int32_t sizes[][2] = {{37, 23}, {8, 2}, {1, 1}, {64, 5}, {3, 41}, {16, 16}};
-    for (const auto& size : sizes) {
+    forEachSeed(9000, [](std::mt19937& rng) {
+        const auto pick = [&](int64_t lo, int64_t hi) {
+            return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(rng));
+        };
+        const int32_t sizes[][2] = {{37, 23}, {8, 2}, {1, 1}, {64, 5}, {3, 41}, {16, 16}};
+        const auto& size = sizes[rng() % std::size(sizes)];
         const int32_t w = size[0], h = size[1];
         GuardedPage page(w, h), src(w, h);
-        for (int call = 0; call < 1500; ++call) {
+        {
             int32_t r, cx, cy;
-            switch (call % 24) {
+            switch (rng() % 24) {
             default:  // small figures around and across every edge and corner
                 r = pick(1, 40);
                 cx = pick(-r - 4, w + r + 3);
@@ -337,28 +320,27 @@ TEST(Circles, ClippedFiguresMatchTheReference)
             }
             page.fillRandom(rng);
             src.fillRandom(rng);
-            Reference expected(page);
+            ReferenceCanvas expected(page);
             const auto c0 = static_cast<uint8_t>(rng()), c1 = static_cast<uint8_t>(rng());
-            switch (call % 3) {
+            switch (rng() % 3) {
             case 0:
                 DrawCircle(page.rows(), cx, cy, r, c0);
-                expected.drawCircle(cx, cy, r, c0);
+                referenceCircle(expected, cx, cy, r, c0);
                 break;
             case 1:
                 DrawThickCircle(page.rows(), cx, cy, r, c0, c1);
-                expected.drawThickCircle(cx, cy, r, c0, c1);
+                referenceThickCircle(expected, cx, cy, r, c0, c1);
                 break;
             default:
                 CopyThickCircle(src.rows(), page.rows(), cx, cy, r);
-                expected.copyThickCircle(src.pixels(), cx, cy, r);
+                referenceCopy(expected, src, cx, cy, r);
                 break;
             }
-            ASSERT_EQ(page.pixels(), expected.pixels)
-                << w << "x" << h << " page, call " << call << ": centre (" << cx << ", " << cy
-                << "), radius " << r;
+            ASSERT_EQ(expected.mismatches(page), "")
+                << w << "x" << h << " page: centre (" << cx << ", " << cy << "), radius " << r;
             ASSERT_TRUE(page.guardsIntact() && src.guardsIntact());
         }
-    }
+    });
 }
 
 // Where SSE2 is missing the offsets advance in plain 32-bit lanes; both forms
@@ -366,10 +348,11 @@ TEST(Circles, ClippedFiguresMatchTheReference)
 TEST(Circles, ScalarLanesGiveTheSameBytes)
 {
     using circles_impl::ScalarLanes;
-    std::mt19937 rng(11);
     GuardedPage fast(410, 404), plain(410, 404), src(410, 404);
-    src.fillRandom(rng);
-    for (int32_t r = 1; r < 200; ++r) {
+    // Case k is radius k + 1, on pages filled from its own seed.
+    forEachSeed(199, [&](std::mt19937& rng, uint32_t k) {
+        const int32_t r = static_cast<int32_t>(k) + 1;
+        src.fillRandom(rng);
         for (int32_t cx : {205, 120}) {  // wholly inside, then across the left edge
             fast.fillRandom(rng);
             std::copy(fast.block(), fast.block() + fast.size(), plain.block());
@@ -381,7 +364,7 @@ TEST(Circles, ScalarLanesGiveTheSameBytes)
             circles_impl::copyThickCircle<ScalarLanes>(src.rows(), plain.rows(), cx, 199, r);
             ASSERT_EQ(fast.pixels(), plain.pixels()) << "radius " << r << ", cx " << cx;
         }
-    }
+    });
 }
 
 // The fast path keeps offsets from the bottom row in 32 bits. High up on a page

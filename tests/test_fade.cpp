@@ -132,39 +132,38 @@ TEST(Fade, FadesWholeChunksOfTheBottomRowsAndNothingElse)
     }
 }
 
-TEST(Fade, PlaceholderTableDoesNothing)
-{
-    const RowTable placeholder;
-    FadePage32(placeholder, 400);
-    FadePage16(placeholder, 1);
-}
-
-}  // namespace
-
-// Each vector width the processor offers, checked on its own: the run may
-// start anywhere in a cache line and end anywhere in another, and every byte
-// of it must be faded exactly once, with nothing touched on either side.
+// Each vector width the processor offers, checked on its own for both fades:
+// the run may start anywhere in a cache line and end anywhere in another, and
+// every byte of it must be faded exactly once, with nothing touched on either
+// side.
 TEST(Fade, EveryVectorLoopFadesExactlyItsChunksAtAnyAlignment)
 {
-    for (const auto& [name, fadeChunks] : fade_detail::chunkFades32()) {
-        SCOPED_TRACE(name);
-        for (size_t misalign = 0; misalign < 64; misalign += 3) {
-            for (size_t chunks : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
-                                  size_t{7}, size_t{8}, size_t{9}, size_t{13}, size_t{31},
-                                  size_t{64}, size_t{100}}) {
-                GuardedPage page(16, static_cast<int32_t>(chunks) + 1, 0, misalign);
-                // Brightness 1 or more everywhere, mostly 2 or more, so a byte
-                // skipped or faded twice shows.
-                for (size_t i = 0; i < page.size(); ++i)
-                    page.block()[i] = static_cast<uint8_t>((i * 37 + 11) | 0x02);
-                const std::vector<uint8_t> before = page.pixels();
-                fadeChunks(page.block(), chunks);
-                const std::vector<uint8_t> after = page.pixels();
-                for (size_t i = 0; i < before.size(); ++i)
-                    ASSERT_EQ(after[i], i < chunks * 16 ? faded(before[i], 5, 1) : before[i])
-                        << "misalign " << misalign << ", chunks " << chunks << ", byte " << i;
-                ASSERT_TRUE(page.guardsIntact());
+    for (const Kernel& k : kKernels) {
+        const uint8_t brightMask = static_cast<uint8_t>((1 << k.bits) - 1);
+        for (const auto& [name, fadeChunks] : fade_detail::chunkFades(brightMask)) {
+            SCOPED_TRACE(testing::Message() << k.name << ", " << name << " loop");
+            for (size_t misalign = 0; misalign < 64; misalign += 3) {
+                for (size_t chunks : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4},
+                                      size_t{5}, size_t{7}, size_t{8}, size_t{9}, size_t{13},
+                                      size_t{31}, size_t{64}, size_t{100}}) {
+                    GuardedPage page(16, static_cast<int32_t>(chunks) + 1, 0, misalign);
+                    // Brightness 1 or more everywhere, mostly 2 or more, so a
+                    // byte skipped or faded twice shows; the class bits vary.
+                    for (size_t i = 0; i < page.size(); ++i)
+                        page.block()[i] = static_cast<uint8_t>((i * 37 + 11) | 0x02);
+                    const std::vector<uint8_t> before = page.pixels();
+                    fadeChunks(page.block(), chunks);
+                    const std::vector<uint8_t> after = page.pixels();
+                    for (size_t i = 0; i < before.size(); ++i)
+                        ASSERT_EQ(after[i],
+                                  i < chunks * 16 ? faded(before[i], k.bits, 1) : before[i])
+                            << "misalign " << misalign << ", chunks " << chunks << ", byte "
+                            << i;
+                    ASSERT_TRUE(page.guardsIntact());
+                }
             }
         }
     }
 }
+
+}  // namespace

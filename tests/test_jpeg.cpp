@@ -1,6 +1,7 @@
 // TJPEGImage: what it writes, and that a failed save loses nothing.
 #include "graphics.h"
 #include "jpeg.h"
+#include "qt_support.h"
 
 #include "jpeg_reference.h"
 #include "ordinary_user.h"
@@ -32,7 +33,7 @@ protected:
     {
         image.SetBounds(0, 0, 37, 23);
         image.Canvas();
-        QImage& pic = *image.Picture();
+        QImage& pic = *qtPicture(image);
         for (int y = 0; y < pic.height(); ++y)
             for (int x = 0; x < pic.width(); ++x)
                 pic.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) & 255));
@@ -61,14 +62,14 @@ protected:
 
 TEST_F(Picture, WritesWhatLibjpegMakesOfTheCopyTakenAtAssign)
 {
-    const std::vector<uint8_t> expected = jpegref::compress(jpegref::fromQImage(*image.Picture()), 90);
+    const std::vector<uint8_t> expected = jpegref::compress(jpegref::fromQImage(*qtPicture(image)), 90);
     TJPEGImage jpeg;
     EXPECT_EQ(jpeg.CompressionQuality, 90);
     jpeg.Assign(&image);
     EXPECT_EQ(jpeg.Width(), 37);
     EXPECT_EQ(jpeg.Height(), 23);
     // Drawing after Assign does not reach the copy.
-    image.Picture()->fill(Qt::black);
+    qtPicture(image)->fill(Qt::black);
     jpeg.SaveToFile(file("a.jpg"));
 
     EXPECT_EQ(bytesOf(file("a.jpg")), expected)

@@ -1,5 +1,7 @@
 #include "guarded_page.h"
+#include "random_cases.h"
 #include "raster.h"
+#include "reference_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -95,17 +97,13 @@ void callKernel(Kernel k, const RowTable& rows, int32_t x0, int32_t y0, int32_t 
 
 uint16_t rotr(uint16_t p) { return static_cast<uint16_t>((p >> 1) | (p << 15)); }
 
-// The slow model: walks the closed-form visits over an unbounded plane and
-// keeps only what lands on the w x h page held in px.
-void referenceDraw(Kernel k, std::vector<uint8_t>& px, int64_t w, int64_t h, int64_t x0,
-                   int64_t y0, int64_t x1, int64_t y1, int32_t arg, uint16_t& pattern,
-                   uint16_t& phase)
+// The slow model: walks the closed-form visits over the reference canvas.
+void referenceDraw(Kernel k, ReferenceCanvas& ref, int64_t x0, int64_t y0, int64_t x1,
+                   int64_t y1, int32_t arg, uint16_t& pattern, uint16_t& phase)
 {
     const uint8_t a = static_cast<uint8_t>(arg);
     const auto apply = [&](int64_t x, int64_t y) {
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            return;
-        uint8_t& p = px[static_cast<size_t>(y * w + x)];
+        uint8_t& p = ref.at(x, y);
         switch (k) {
         case Kernel::Set:
         case Kernel::Thick:
@@ -247,15 +245,12 @@ TEST(Lines, PixelOperations)
 
 TEST(Lines, XorTwiceRestoresThePage)
 {
-    std::mt19937 rng(7);
-    GuardedPage page(24, 16);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 24; ++x)
-            page.at(x, y) = static_cast<uint8_t>(rng());
-    const std::vector<uint8_t> before = page.pixels();
-    std::uniform_int_distribution<int32_t> coord(-10, 34);
     int changed = 0;
-    for (int i = 0; i < 200; ++i) {
+    forEachSeed(200, [&changed](std::mt19937& rng) {
+        GuardedPage page(24, 16);
+        page.fillRandom(rng);
+        const std::vector<uint8_t> before = page.pixels();
+        std::uniform_int_distribution<int32_t> coord(-10, 34);
         const int32_t x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
         const int32_t mask = static_cast<int32_t>(rng() % 255) + 1;
         DrawLineXor(page.rows(), x0, y0, x1, y1, mask);
@@ -263,9 +258,9 @@ TEST(Lines, XorTwiceRestoresThePage)
         DrawLineXor(page.rows(), x0, y0, x1, y1, mask);
         ASSERT_EQ(page.pixels(), before) << "(" << x0 << "," << y0 << ") to (" << x1 << ","
                                          << y1 << ")";
-    }
+        EXPECT_TRUE(page.guardsIntact());
+    });
     EXPECT_GT(changed, 100);
-    EXPECT_TRUE(page.guardsIntact());
 }
 
 // A 2 x 2 block at each visit: up and to the right of the visited pixel, cut
@@ -377,11 +372,11 @@ TEST(Lines, EveryKernelVisitsMaxDxDyPixelsFromTheStart)
         {Kernel::Dec, 2, 0, 1},   {Kernel::Add, 0, 1, 1},   {Kernel::Sub, 2, 1, 1},
         {Kernel::Pattern, 0, 1, 1},
     };
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int32_t> coord(0, 47);
-    for (const Marking& mk : markings) {
+    forEachSeed(2100, [&markings](std::mt19937& rng) {
+        const Marking& mk = markings[rng() % std::size(markings)];
         SCOPED_TRACE(nameOf(mk.kernel));
-        for (int i = 0; i < 300; ++i) {
+        std::uniform_int_distribution<int32_t> coord(0, 47);
+        {
             const int32_t x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
             SCOPED_TRACE(testing::Message() << "(" << x0 << "," << y0 << ") to (" << x1 << ","
                                             << y1 << ")");
@@ -395,7 +390,7 @@ TEST(Lines, EveryKernelVisitsMaxDxDyPixelsFromTheStart)
             const int32_t n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
             ASSERT_EQ(static_cast<int32_t>(marks.size()), n);
             if (n == 0)
-                continue;
+                return;
             // Order the marks by their distance from the start along the major axis.
             const auto along = [&](const std::pair<int32_t, int32_t>& p) {
                 return xMajor ? std::abs(p.first - x0) : std::abs(p.second - y0);
@@ -410,7 +405,7 @@ TEST(Lines, EveryKernelVisitsMaxDxDyPixelsFromTheStart)
             }
             EXPECT_EQ(std::find(marks.begin(), marks.end(), std::pair(x1, y1)), marks.end());
         }
-    }
+    });
 }
 
 // Every kernel against the slow model on a small, odd-sized page, with lines
@@ -420,42 +415,40 @@ TEST(Lines, EveryKernelVisitsMaxDxDyPixelsFromTheStart)
 TEST(Lines, MatchTheUnboundedModelWhenClipped)
 {
     constexpr int32_t W = 13, H = 9;
-    std::mt19937 rng(2024);
-    std::uniform_int_distribution<int32_t> near(-6, 18);
-    std::uniform_int_distribution<int32_t> far(-70000, 70000);
-    for (Kernel kernel : kAllKernels) {
+    forEachSeed(2400, [](std::mt19937& rng) {
+        std::uniform_int_distribution<int32_t> near(-6, 18);
+        std::uniform_int_distribution<int32_t> far(-70000, 70000);
+        const Kernel kernel = kAllKernels[rng() % std::size(kAllKernels)];
         SCOPED_TRACE(nameOf(kernel));
         GuardedPage page(W, H);
-        std::vector<uint8_t> model(static_cast<size_t>(W) * H);
-        for (auto& b : model)
-            b = static_cast<uint8_t>(rng());
-        std::copy(model.begin(), model.end(), page.block());
-        uint16_t pattern = 0x3C5A, phase = 0, modelPattern = pattern, modelPhase = phase;
-        for (int i = 0; i < 3000; ++i) {
+        page.fillRandom(rng);
+        ReferenceCanvas model(page);
+        uint16_t pattern = static_cast<uint16_t>(rng()), phase = static_cast<uint16_t>(rng());
+        uint16_t modelPattern = pattern, modelPhase = phase;
+        for (int i = 0; i < 10; ++i) {
             int32_t x0 = near(rng), y0 = near(rng), x1 = near(rng), y1 = near(rng);
-            if (i % 10 == 0) {  // a long line through or past the page
+            if (rng() % 10 == 0) {  // a long line through or past the page
                 x0 = far(rng);
                 y0 = far(rng);
                 x1 = static_cast<int32_t>(rng() % W);
                 y1 = static_cast<int32_t>(rng() % H);
-                if (i % 20 == 0)
+                if (rng() % 2 == 0)
                     std::swap(x0, x1), std::swap(y0, y1);
             }
             const int32_t arg = static_cast<int32_t>(rng() % 600) - 100;
             callKernel(kernel, page.rows(), x0, y0, x1, y1, arg, &pattern, &phase);
-            referenceDraw(kernel, model, W, H, x0, y0, x1, y1, arg, modelPattern, modelPhase);
-            ASSERT_EQ(page.pixels(), model)
+            referenceDraw(kernel, model, x0, y0, x1, y1, arg, modelPattern, modelPhase);
+            ASSERT_EQ(model.mismatches(page), "")
                 << "after (" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << ")";
             ASSERT_EQ(pattern, modelPattern);
             ASSERT_EQ(phase, modelPhase);
         }
         EXPECT_TRUE(page.guardsIntact());
-    }
+    });
 }
 
-// Lines the walk refuses, and pages it must not touch: nothing is drawn and
-// the dash words stay as they were.
-TEST(Lines, RefusedLinesAndPlaceholderPagesDrawNothing)
+// Lines the walk refuses: nothing is drawn and the dash words stay as they were.
+TEST(Lines, RefusedLinesDrawNothing)
 {
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -478,11 +471,6 @@ TEST(Lines, RefusedLinesAndPlaceholderPagesDrawNothing)
             EXPECT_EQ(phase, 7);
             EXPECT_TRUE(page.guardsIntact());
         }
-        RowTable placeholder;
-        uint16_t pattern = 0xAAAA, phase = 7;
-        callKernel(kernel, placeholder, 0, 0, 5, 3, 1, &pattern, &phase);
-        EXPECT_EQ(pattern, 0xAAAA);
-        EXPECT_EQ(phase, 7);
     }
 }
 

@@ -3,10 +3,13 @@
 #include "simulation.h"
 
 #include "gui_support.h"
+#include "qt_support.h"
 
-#include <QMainWindow>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -43,39 +46,56 @@ protected:
 
 }  // namespace
 
-TEST_F(MainWindow, FollowsTheWindowDescription)
+// What a person sees of the shown window: its title and frame, a dark
+// 400 x 400 display at (8, 8) of the client area and nothing else but the
+// Start/Stop button at (200, 440), a File menu holding Exit.
+TEST_F(MainWindow, ShowsTheDisplayTheButtonAndTheMenu)
 {
     create(true);
-    EXPECT_EQ(Form1->Caption(), "Tarnscope");
-    EXPECT_EQ(Form1->ClientWidth(), 420);
-    EXPECT_EQ(Form1->ClientHeight(), 471);
-    EXPECT_EQ(Form1->BorderIcons(), unsigned(biSystemMenu | biMinimize));
-    EXPECT_EQ(Form1->FormStyle(), TFormStyle::StayOnTop);
-    EXPECT_EQ(Form1->Font()->Name(), "MS Sans Serif");
-    EXPECT_EQ(Form1->Font()->Height(), -11);
+    Form1->Show();
+    QCoreApplication::processEvents();
+    QMainWindow* window = qtWindow(*Form1);
+    EXPECT_EQ(window->windowTitle(), "Tarnscope");
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-    struct Place {
-        TControl* control;
-        int left, top, width, height;
-    };
-    for (const Place& p : {Place{Form1->xmg, 8, 8, 400, 400}, Place{Form1->Button2, 200, 440, 75, 25}}) {
-        EXPECT_EQ(p.control->Left(), p.left);
-        EXPECT_EQ(p.control->Top(), p.top);
-        EXPECT_EQ(p.control->Width(), p.width);
-        EXPECT_EQ(p.control->Height(), p.height);
-    }
-    EXPECT_EQ(Form1->Button2->Caption(), "&Start/Stop\r\n");
-    EXPECT_EQ(Form1->Button2->TabOrder(), 0);
-    EXPECT_EQ(Form1->Timer1->Interval(), 10);
-    EXPECT_FALSE(Form1->Timer1->Enabled());
-    EXPECT_EQ(Form1->File1->Caption(), "&File");
-    ASSERT_EQ(Form1->File1->Count(), 1);
-    EXPECT_EQ(Form1->File1->Items(0), Form1->Exit1);
-    EXPECT_EQ(Form1->Exit1->Caption(), "E&xit");
-    EXPECT_TRUE(Form1->SaveDialog1->Title.empty());
-    EXPECT_TRUE(Form1->SaveDialog1->Filter.empty());
-    EXPECT_TRUE(Form1->SaveDialog1->DefaultExt.empty());
-    EXPECT_TRUE(Form1->SaveDialog1->InitialDir.empty());
+    // The client area as it is painted.
+    QWidget* client = qtClient(*Form1);
+    const QImage shot = client->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(420, 471));
+    std::ifstream file(TARNSCOPE_DATA_DIR "/fade2.pal", std::ios::binary);
+    char rgb[3];
+    file.read(rgb, 3);
+    const QRgb dark = qRgb(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2]));
+    const QRect display(8, 8, 400, 400);
+    QRect drawn;  // what differs from the form's own background
+    const QRgb background = shot.pixel(2, 2);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            if (display.contains(x, y))
+                ASSERT_EQ(c, dark) << "display pixel " << x << "," << y;
+            else if (c != background)
+                drawn |= QRect(x, y, 1, 1);
+        }
+    EXPECT_NE(background, dark);
+    EXPECT_EQ(drawn, QRect(200, 440, 75, 25)) << "only the button is drawn outside the display";
+
+    auto* button = client->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "&Start/Stop");
+    EXPECT_EQ(button->font().pixelSize(), 11) << "the form's small sans-serif font";
+    EXPECT_TRUE(button->hasFocus());
+
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), "&File");
+    ASSERT_NE(menus[0]->menu(), nullptr);
+    const QList<QAction*> items = menus[0]->menu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), "E&xit");
 }
 
 TEST_F(MainWindow, StartUpPreparesPagesPaletteAndState)
@@ -103,13 +123,16 @@ TEST_F(MainWindow, StartUpPreparesPagesPaletteAndState)
     EXPECT_EQ(xmg->FPalBlocks[1]->palPalEntry[248].peGreen, expected[4 * 248 + 1]);
 
     // The picture is 400 x 400 and shows page 0 as it was, code 0 everywhere.
-    ASSERT_NE(xmg->Picture(), nullptr);
-    EXPECT_EQ(xmg->Picture()->width(), 400);
-    EXPECT_EQ(xmg->Picture()->height(), 400);
+    ASSERT_NE(qtPicture(*xmg), nullptr);
+    EXPECT_EQ(qtPicture(*xmg)->width(), 400);
+    EXPECT_EQ(qtPicture(*xmg)->height(), 400);
     const uint32_t background = (expected[0] << 16) | (expected[1] << 8) | expected[2];
     for (auto [x, y] : {std::pair{0, 0}, {399, 399}, {200, 200}, {0, 399}})
         EXPECT_EQ(xmg->Canvas()->PixelRGB(x, y), background);
 
+    // The sweep waits, stopped, for its 10 ms tick.
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(Form1->Timer1->Interval(), 10);
     EXPECT_EQ(SweepCounter, 10);
     EXPECT_EQ(TargetX, 100);
     EXPECT_EQ(TargetY, 250);
@@ -140,14 +163,14 @@ TEST_F(MainWindow, StartStopAndMenuSwitchTheTimer)
 
     // Opening the File menu stops the sweep, and the next click starts it.
     Form1->Show();
-    Form1->File1->Menu()->popup(QPoint(0, 0));
+    qtMenu(*Form1->File1)->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
     EXPECT_FALSE(timer->Enabled());
-    Form1->File1->Menu()->close();
+    qtMenu(*Form1->File1)->close();
     Form1->Button2->Click();
     EXPECT_TRUE(timer->Enabled());
 
-    Form1->Exit1->Action()->trigger();
+    qtAction(*Form1->Exit1)->trigger();
     EXPECT_FALSE(timer->Enabled());
     EXPECT_FALSE(Form1->Visible());
 }

@@ -1,12 +1,13 @@
 #include "guarded_page.h"
+#include "random_cases.h"
 #include "raster.h"
+#include "reference_canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -26,38 +27,7 @@ std::string diff(GuardedPage& page, const std::vector<uint8_t>& before)
     return out;
 }
 
-// The slow reference: an unbounded canvas keyed by 64-bit coordinates that
-// starts as a copy of the page. Kernels are applied to it with no bounds at
-// all; only the page's own pixels are compared afterwards.
-class Canvas {
-public:
-    explicit Canvas(GuardedPage& page)
-    {
-        for (int32_t y = 0; y < page.height(); ++y)
-            for (int32_t x = 0; x < page.width(); ++x)
-                px_[{x, y}] = page.at(x, y);
-    }
-    int& at(int64_t x, int64_t y) { return px_[{x, y}]; }
-    void put(int64_t x, int64_t y, int code) { at(x, y) = code & 0xFF; }
-    void add(int64_t x, int64_t y, int v) { at(x, y) = std::min(at(x, y) + (v & 0xFF), 255); }
-    void sub(int64_t x, int64_t y, int v) { at(x, y) = std::max(at(x, y) - (v & 0xFF), 0); }
-
-    // Empty when every pixel of the page matches the canvas.
-    std::string mismatches(GuardedPage& page)
-    {
-        std::string out;
-        for (int32_t y = 0; y < page.height(); ++y)
-            for (int32_t x = 0; x < page.width(); ++x)
-                if (page.at(x, y) != at(x, y))
-                    out += std::to_string(x) + "," + std::to_string(y) + " got " +
-                           std::to_string(page.at(x, y)) + " want " +
-                           std::to_string(at(x, y)) + "; ";
-        return out;
-    }
-
-private:
-    std::map<std::pair<int64_t, int64_t>, int> px_;
-};
+using Canvas = ReferenceCanvas;
 
 // ---------------------------------------------------------------------------
 // Single pixels.
@@ -154,13 +124,13 @@ TEST(PointsPixel, GetPixelOutsideThePageIsZero)
 // Random single-pixel calls, on and around small pages, against the reference.
 TEST(PointsPixel, RandomCallsChangeOnlyTheirPixel)
 {
-    std::mt19937 rng(11);
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {8, 2}, {5, 3}};
-    for (auto [w, h] : sizes) {
+    forEachSeed(300, [](std::mt19937& rng) {
+        const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {8, 2}, {5, 3}};
+        const auto [w, h] = sizes[rng() % 3];
         GuardedPage page(w, h);
         page.fillRandom(rng);
         Canvas ref(page);
-        for (int n = 0; n < 3000; ++n) {
+        for (int n = 0; n < 30; ++n) {
             const Op op = static_cast<Op>(rng() % 9);
             const int32_t x = static_cast<int32_t>(rng() % (w + 4)) - 2;
             const int32_t y = static_cast<int32_t>(rng() % (h + 4)) - 2;
@@ -172,7 +142,7 @@ TEST(PointsPixel, RandomCallsChangeOnlyTheirPixel)
         }
         EXPECT_EQ(ref.mismatches(page), "");
         EXPECT_TRUE(page.guardsIntact());
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -341,13 +311,14 @@ TEST(PointsShapes, BarRowRanges)
 // including pages too short or too narrow to hold any shape whole.
 TEST(PointsShapes, RandomCallsMatchTheReference)
 {
-    std::mt19937 rng(5);
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 1}, {1, 5}, {8, 2}, {13, 7}, {16, 16}};
-    for (auto [w, h] : sizes) {
+    forEachSeed(600, [](std::mt19937& rng) {
+        const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 1},   {1, 5},
+                                                     {8, 2}, {13, 7}, {16, 16}};
+        const auto [w, h] = sizes[rng() % 6];
         GuardedPage page(w, h);
         page.fillRandom(rng);
         Canvas ref(page);
-        for (int n = 0; n < 1500; ++n) {
+        for (int n = 0; n < 15; ++n) {
             const int32_t x = static_cast<int32_t>(rng() % (w + 16)) - 8;
             const int32_t y = static_cast<int32_t>(rng() % (h + 16)) - 8;
             const int32_t arg = static_cast<int32_t>(rng() % 1024);
@@ -363,7 +334,7 @@ TEST(PointsShapes, RandomCallsMatchTheReference)
             ASSERT_EQ(ref.mismatches(page), "") << w << "x" << h << " call " << n;
         }
         EXPECT_TRUE(page.guardsIntact());
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -484,6 +455,36 @@ TEST(PointsLists, PathLengthRoundsDiagonalsToNearest)
     }
 }
 
+// PathLength follows memory, not the list: each step goes from *list[i] to
+// the record right behind it, and list[count - 1] is never read (null here).
+// Following *list[i + 1] instead gives other lengths (and reads the null).
+TEST(PointsLists, PathLengthStepsToTheRecordBehindInMemory)
+{
+    std::vector<PointRec> diagonal, straight;
+    for (int32_t i = 0; i < 12; ++i) {
+        diagonal.push_back({i, i});
+        straight.push_back({i, 40});
+    }
+    struct Case {
+        const char* what;
+        std::vector<const PointRec*> list;
+        int32_t length;
+    };
+    const PointRec* d = diagonal.data();
+    const PointRec* s = straight.data();
+    const Case cases[] = {
+        // In list order every step is 0 long and straight: 8 in all.
+        {"one record named eight times", {d, d, d, d, d, d, d, d, nullptr}, 8 + 3},
+        // In list order: d+3 to s and s to d+5 are diagonal, giving 3 + 1.
+        {"records of two chains mixed", {d + 3, s, d + 5, nullptr}, 3 + 1},
+        // In list order every step is diagonal: 4 + 1 only by memory.
+        {"chains alternating", {s, d + 5, s + 3, d + 8, nullptr}, 4 + 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathLength(c.list.data(), static_cast<int32_t>(c.list.size())), c.length)
+            << c.what;
+}
+
 TEST(PointsLists, CodedRecordsEarliestWins)
 {
     GuardedPage page(8, 4);
@@ -585,9 +586,9 @@ struct ReferenceDash {
 
 TEST(PointsLists, RandomCallsMatchTheReference)
 {
-    std::mt19937 rng(3);
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {4, 1}, {1, 4}, {8, 6}, {16, 16}};
-    for (auto [w, h] : sizes) {
+    forEachSeed(500, [](std::mt19937& rng) {
+        const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {4, 1}, {1, 4}, {8, 6}, {16, 16}};
+        const auto [w, h] = sizes[rng() % 5];
         GuardedPage page(w, h);
         page.fillRandom(rng);
         Canvas ref(page);
@@ -600,7 +601,7 @@ TEST(PointsLists, RandomCallsMatchTheReference)
             default: return static_cast<int32_t>(rng() % (size + 8)) - 4;
             }
         };
-        for (int n = 0; n < 1500; ++n) {
+        for (int n = 0; n < 15; ++n) {
             const int32_t count = 1 + static_cast<int32_t>(rng() % 24);
             const int32_t code = static_cast<int32_t>(rng());
             const unsigned kind = rng() % 9;
@@ -684,38 +685,7 @@ TEST(PointsLists, RandomCallsMatchTheReference)
             ASSERT_EQ(ref.mismatches(page), "") << w << "x" << h << " call " << n;
         }
         EXPECT_TRUE(page.guardsIntact());
-    }
-}
-
-// A page never sized: every kernel returns without touching memory.
-TEST(PointsPlaceholder, EveryKernelDoesNothing)
-{
-    const RowTable none;
-    const PointRec p{0, 0};
-    const PointRec* list[] = {&p, &p};
-    const CodedPointRec cp{0, 0, 1};
-    const CodedPointRec* coded[] = {&cp};
-    const int32_t heights[] = {0};
-    const uint16_t samples[] = {0};
-    uint8_t table[256] = {};
-    uint16_t pattern = 1, phase = 0;
-    PutPixel(none, 0, 0, 1);
-    EXPECT_EQ(GetPixel(none, 0, 0), 0u);
-    for (Op op : {Op::Inc, Op::Dec, Op::Add, Op::Sub, Op::Xor, Op::Neg, Op::Halve, Op::Double})
-        applyPixel(op, none, 0, 0, 1);
-    MapPixel(none, 0, 0, table);
-    for (const Shape& s : shapes())
-        s.kernel(none, 1, 1, 1);
-    AddBar4(none, 0, 0, 3, 1);
-    PutTrace(none, heights, 0, 1, 1);
-    IncTrace(none, samples, 0, 1);
-    DecTrace(none, samples, 0, 1);
-    AddTrace(none, samples, 0, 1, 1);
-    SubTrace(none, samples, 0, 1, 1);
-    PutPoints(none, list, 2, 1);
-    PutPointsCoded(none, coded, 1);
-    PutPointsPattern(none, list, 2, 1, &pattern, &phase);
-    PutPointsPatternStep(none, list, 2, 1, &pattern, &phase, 5);
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "gui_support.h"
 #include "jpeg_reference.h"
 #include "ordinary_user.h"
+#include "qt_support.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -101,7 +102,7 @@ Answer typeName(const std::string& path)
 }
 Answer cancel() { return [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }; }
 
-jpegref::Rgb shown() { return jpegref::fromQImage(*Form1->xmg->Picture()); }
+jpegref::Rgb shown() { return jpegref::fromQImage(*qtPicture(*Form1->xmg)); }
 
 // The program started in a scratch working folder with the shipped data.
 class Snapshot : public ::testing::Test {
@@ -134,7 +135,7 @@ protected:
         if (!Form1->Timer1->Enabled())
             Form1->Button2->Click();
         ModalScript script(std::move(answers));
-        static_cast<QPushButton*>(Form1->Button2->Widget())->click();
+        static_cast<QPushButton*>(qtWidget(*Form1->Button2))->click();
         EXPECT_FALSE(Form1->Timer1->Enabled()) << "the sweep stays stopped";
         EXPECT_EQ(script.unexpected, 0u);
         return script.seen();

@@ -1,5 +1,7 @@
 #include "guarded_page.h"
+#include "random_cases.h"
 #include "raster.h"
+#include "reference_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,32 @@ TEST(Spans, LongGradientFallsShortByTheTruncatedStep)
     EXPECT_EQ(page.at(399, 0), 254);
 }
 
+// The far end falls short by up to span / 256 levels; up to a span of 65,280
+// the step is at least 1, past it 0 and the ramp flat. Long spans are cut to
+// a narrow page here: the columns kept are those nearest the far end.
+TEST(Spans, LongGradientsFallShortUntilTheyGoFlat)
+{
+    struct Case {
+        int32_t span;
+        int farEnd;       // code at the far column
+        int nextToFar;    // code one column before it
+    };
+    const Case cases[] = {
+        {30000, 234, 234},   // step 65280 / 30000 = 2: (128 + 60000) / 256
+        {65280, 255, 255},   // step 1: (128 + 65280) / 256, one level reached late
+        {65281, 0, 0},       // step 0: flat at the lower code
+        {65535, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.span);
+        GuardedPage page(4, 1, kBackground);
+        // Column 3 is the far end; the low end lies c.span columns to its left.
+        HLineGradient(page.rows(), 3 - c.span, 0, 3, 0, 255);
+        EXPECT_EQ(page.at(3, 0), c.farEnd);
+        EXPECT_EQ(page.at(2, 0), c.nextToFar);
+    }
+}
+
 TEST(Spans, GradientOverAtLeast65536ColumnsIsFlat)
 {
     // A span whose low 16 bits are 0 would divide by zero, and one of 65537
@@ -234,12 +262,10 @@ TEST(Spans, GradientOverAtLeast65536ColumnsIsFlat)
 }
 
 // ---------------------------------------------------------------------------
-// Clipped spans against a plain model on an unbounded canvas.
-
-using Canvas = std::map<std::pair<int64_t, int64_t>, uint8_t>;
+// Clipped spans against a plain model on the reference canvas.
 
 // The kernels as written for an unbounded canvas, ends taken as signed.
-void modelSpan(Canvas& canvas, bool vertical, int64_t a, int64_t line, int64_t b, int32_t code,
+void modelSpan(ReferenceCanvas& canvas, bool vertical, int64_t a, int64_t line, int64_t b, int32_t code,
                uint16_t* pattern)
 {
     for (int64_t i = std::min(a, b); i <= std::max(a, b); ++i) {
@@ -249,12 +275,11 @@ void modelSpan(Canvas& canvas, bool vertical, int64_t a, int64_t line, int64_t b
             *pattern = static_cast<uint16_t>((*pattern >> 1) | (*pattern << 15));
         }
         if (draw)
-            canvas[vertical ? std::make_pair(line, i) : std::make_pair(i, line)] =
-                static_cast<uint8_t>(code);
+            canvas.put(vertical ? line : i, vertical ? i : line, code);
     }
 }
 
-void modelGradient(Canvas& canvas, int64_t x0, int64_t y, int64_t x1, int32_t code0,
+void modelGradient(ReferenceCanvas& canvas, int64_t x0, int64_t y, int64_t x1, int32_t code0,
                    int32_t code1)
 {
     uint16_t c0 = static_cast<uint16_t>(code0), c1 = static_cast<uint16_t>(code1);
@@ -268,7 +293,7 @@ void modelGradient(Canvas& canvas, int64_t x0, int64_t y, int64_t x1, int32_t co
     const uint16_t step = static_cast<uint16_t>(((c1 * 256 - c0 * 256) & 0xFFFF) / n);
     uint16_t v = static_cast<uint16_t>(c0 * 256 + 128);
     for (int64_t x = x0;; x += x1 > x0 ? 1 : -1) {
-        canvas[{x, y}] = static_cast<uint8_t>(v >> 8);
+        canvas.put(x, y, v >> 8);
         v = static_cast<uint16_t>(v + step);
         if (x == x1)
             break;
@@ -277,13 +302,13 @@ void modelGradient(Canvas& canvas, int64_t x0, int64_t y, int64_t x1, int32_t co
 
 TEST(Spans, ClippedSpansMatchTheUnboundedModel)
 {
-    const std::vector<std::pair<int32_t, int32_t>> sizes = {{13, 7}, {16, 16}, {1, 1}, {5, 1},
-                                                            {1, 9}, {24, 3}};
-    std::mt19937 rng(20240611);
-    for (auto [w, h] : sizes) {
-        for (int call = 0; call < 2000; ++call) {
+    forEachSeed(12000, [](std::mt19937& rng) {
+        const std::pair<int32_t, int32_t> sizes[] = {{13, 7}, {16, 16}, {1, 1},
+                                                     {5, 1},  {1, 9},   {24, 3}};
+        const auto [w, h] = sizes[rng() % std::size(sizes)];
+        {
             GuardedPage page(w, h, kBackground);
-            Canvas canvas;
+            ReferenceCanvas canvas(page);
             const int kind = static_cast<int>(rng() % 5);
             const bool vertical = kind == 1 || kind == 3;
             const int32_t along = vertical ? h : w, across = vertical ? w : h;
@@ -306,29 +331,13 @@ TEST(Spans, ClippedSpansMatchTheUnboundedModel)
             else
                 modelSpan(canvas, vertical, a, line, b, code, kind >= 2 ? &modelWord : nullptr);
 
-            std::vector<uint8_t> expect(page.size(), kBackground);
-            for (auto [xy, c] : canvas)
-                if (xy.first >= 0 && xy.first < w && xy.second >= 0 && xy.second < h)
-                    expect[static_cast<size_t>(xy.second * w + xy.first)] = c;
-            ASSERT_EQ(page.pixels(), expect)
+            ASSERT_EQ(canvas.mismatches(page), "")
                 << w << "x" << h << " kind " << kind << " ends " << a << ", " << b << " line "
                 << line;
             ASSERT_EQ(word, modelWord);
             ASSERT_TRUE(page.guardsIntact());
         }
-    }
-}
-
-TEST(Spans, PlaceholderTableDoesNothing)
-{
-    const RowTable placeholder;
-    uint16_t word = 0x1234;
-    HLine(placeholder, 0, 0, 10, 1);
-    VLine(placeholder, 0, 0, 10, 1);
-    HLinePattern(placeholder, 0, 0, 10, 1, &word);
-    VLinePattern(placeholder, 0, 0, 10, 1, &word);
-    HLineGradient(placeholder, 0, 0, 10, 1, 200);
-    EXPECT_EQ(word, 0x1234);
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "simulation.h"
 
 #include "gui_support.h"
+#include "qt_support.h"
 
 #include <QEventLoop>
 #include <QMenu>
@@ -386,10 +387,10 @@ TEST_F(Sweep, OpeningTheFileMenuStopsTheSweepWithoutAnOffer)
         offered = true;
         w->close();
     }, 30);
-    Form1->File1->Menu()->popup(QPoint(0, 0));
+    qtMenu(*Form1->File1)->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
     EXPECT_FALSE(Form1->Timer1->Enabled());
-    Form1->File1->Menu()->close();
+    qtMenu(*Form1->File1)->close();
     waitMs(400);
     EXPECT_FALSE(offered);
 }

@@ -1,5 +1,6 @@
 #include "forms.h"
 #include "graphics.h"
+#include "qt_support.h"
 
 #include "gui_support.h"
 
@@ -53,15 +54,15 @@ TEST(TImage, PictureIsMadeAtTheControlsSizeOnFirstCanvasUse)
     TImage image(nullptr);
     EXPECT_EQ(image.Width(), 105);
     EXPECT_EQ(image.Height(), 105);
-    EXPECT_EQ(image.Picture(), nullptr);
+    EXPECT_EQ(qtPicture(image), nullptr);
     image.SetWidth(40);
     image.SetHeight(30);
     image.Canvas();
-    ASSERT_NE(image.Picture(), nullptr);
-    EXPECT_EQ(image.Picture()->width(), 40);
-    EXPECT_EQ(image.Picture()->height(), 30);
+    ASSERT_NE(qtPicture(image), nullptr);
+    EXPECT_EQ(qtPicture(image)->width(), 40);
+    EXPECT_EQ(qtPicture(image)->height(), 30);
     image.SetWidth(80);  // the picture keeps its size
-    EXPECT_EQ(image.Picture()->width(), 40);
+    EXPECT_EQ(qtPicture(image)->width(), 40);
 }
 
 namespace {
@@ -96,20 +97,44 @@ TEST(TApplication, CreateFormSetsTheReferenceBeforeTheCreationHandler)
     delete form;
 }
 
+// The report carries the error's message under the title the program gave
+// the application; afterwards events are handled as before.
 TEST(TApplication, ErrorEscapingAHandlerIsReportedAndTheProgramGoesOn)
 {
-    std::string shown;
-    whenModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        shown = box->text().toStdString();
-        box->accept();
-    });
-    bool after = false;
-    Application->CallEvent([](TObject*) { throw Exception("Cannot create file x.jpg"); }, nullptr);
-    after = true;
-    EXPECT_EQ(shown, "Cannot create file x.jpg");
-    EXPECT_TRUE(after);
+    const std::string titleBefore = Application->Title();
+    for (const std::string title : {"Probe Program", "Another Title"}) {
+        Application->SetTitle(title);
+        std::string shown, shownTitle;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            shown = box->text().toStdString();
+            shownTitle = box->windowTitle().toStdString();
+            box->accept();
+        });
+        TObject sender;
+        TObject* seen = nullptr;
+        EXPECT_NO_THROW(Application->CallEvent(
+            [](TObject*) { throw Exception("Cannot create file x.jpg"); }, nullptr));
+        EXPECT_EQ(shown, "Cannot create file x.jpg");
+        EXPECT_EQ(shownTitle, title);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the report is closed";
+
+        // The next handler runs, sees its sender, and no report appears for it.
+        bool reportShown = false;
+        whenModal([&](QWidget* w) {
+            reportShown = true;
+            w->close();
+        }, 5);
+        Application->CallEvent([&seen](TObject* s) { seen = s; }, &sender);
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 150)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(seen, &sender);
+        EXPECT_FALSE(reportShown);
+    }
+    Application->SetTitle(titleBefore);
 }
 
 TEST(TApplication, MessageBoxAnswersYesOrNo)

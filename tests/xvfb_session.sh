@@ -21,10 +21,15 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
     xvfb_pid=$!
     for i in $(seq 1 100); do
-        if [ -s "$numfile" ]; then
+        # The number is written with its line end once the server is ready.
+        if grep -q '^[0-9][0-9]*$' "$numfile" 2>/dev/null; then
             export DISPLAY=":$(tr -dc 0-9 <"$numfile")"
             rm -f "$numfile"
-            return 0
+            for i in $(seq 1 50); do
+                xdpyinfo >/dev/null 2>&1 && return 0
+                sleep 0.1
+            done
+            break
         fi
         kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.1

@@ -1,6 +1,5 @@
 #include "forms.h"
 
-#include "graphics.h"
 #include "qt_support.h"
 
 #include <QAction>
@@ -125,12 +124,20 @@ void TApplication::ShowException(const std::exception& error)
 {
     // Without a running toolkit (it failed to start) the report goes to stderr.
     if (!QApplication::instance()) {
-        std::fprintf(stderr, "%s: %s\n", title_.c_str(), error.what());
+        std::fprintf(stderr, "%s: %s\n", Title().c_str(), error.what());
         return;
     }
-    QMessageBox box(QMessageBox::Critical, toQString(title_), toQString(error.what()),
+    QMessageBox box(QMessageBox::Critical, toQString(Title()), toQString(error.what()),
                     QMessageBox::Ok, activeParent());
     box.exec();
+}
+
+std::string TApplication::Title() const
+{
+    if (!title_.empty())
+        return title_;
+    return QCoreApplication::instance() ? QCoreApplication::applicationName().toStdString()
+                                        : std::string();
 }
 
 void TApplication::CallEvent(const TNotifyEvent& handler, TObject* sender)
@@ -153,7 +160,7 @@ QWidget* activeParent()
     if (QWidget* active = QApplication::activeWindow())
         return active;
     if (Application->MainForm())
-        return Application->MainForm()->Window();
+        return qtWindow(*Application->MainForm());
     return nullptr;
 }
 
@@ -244,12 +251,16 @@ void TForm::ApplyWindowFlags()
 void TForm::SetColor(TColor color)
 {
     QPalette palette = window_->palette();
-    const QColor background = color == clBtnFace
-                                  ? QApplication::palette().color(QPalette::Button)
-                                  : QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Window, toQColor(color));
     window_->setPalette(palette);
     window_->setAutoFillBackground(true);
+}
+
+QColor toQColor(TColor color)
+{
+    if (color == clBtnFace)
+        return QApplication::palette().color(QPalette::Button);
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 void TForm::ApplyFont() { window_->setFont(toQFont(*font_)); }
@@ -293,7 +304,7 @@ TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widg
 {
     for (TComponent* c = owner; c; c = c->Owner()) {
         if (auto* form = dynamic_cast<TForm*>(c)) {
-            widget_->setParent(form->ClientWidget());
+            widget_->setParent(qtClient(*form));
             widget_->show();
             break;
         }
@@ -311,14 +322,18 @@ int TControl::Left() const { return widget_->x(); }
 int TControl::Top() const { return widget_->y(); }
 int TControl::Width() const { return widget_->width(); }
 int TControl::Height() const { return widget_->height(); }
-QWidget* TControl::Widget() const { return widget_; }
+QMainWindow* QtAccess::window(const TForm& form) { return form.window_; }
+QWidget* QtAccess::client(const TForm& form) { return form.client_; }
+QWidget* QtAccess::widget(const TControl& control) { return control.widget_; }
+QAction* QtAccess::action(const TMenuItem& item) { return item.action_; }
+QMenu* QtAccess::menu(const TMenuItem& item) { return item.menu_; }
 
 // ---------------------------------------------------------------------------
 // TButton
 
 TButton::TButton(TComponent* owner) : TControl(owner, new QPushButton)
 {
-    button_ = static_cast<QPushButton*>(Widget());
+    button_ = static_cast<QPushButton*>(qtWidget(*this));
     button_->setAutoDefault(false);
     QObject::connect(button_, &QPushButton::clicked, [this] { Click(); });
 }
@@ -394,7 +409,7 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner)
 {
     for (TComponent* c = owner; c; c = c->Owner()) {
         if (auto* form = dynamic_cast<TForm*>(c)) {
-            bar_ = form->Window()->menuBar();
+            bar_ = qtWindow(*form)->menuBar();
             break;
         }
     }
@@ -404,10 +419,10 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner)
 
 void TMainMenu::Add(TMenuItem* item)
 {
-    if (item->Menu())
-        bar_->addMenu(item->Menu());
+    if (QMenu* menu = qtMenu(*item))
+        bar_->addMenu(menu);
     else
-        bar_->addAction(item->Action());
+        bar_->addAction(qtAction(*item));
 }
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), action_(new QAction)
@@ -436,10 +451,10 @@ void TMenuItem::Add(TMenuItem* item)
         // Opening a menu is a click on its item.
         QObject::connect(menu_, &QMenu::aboutToShow, [this] { Click(); });
     }
-    if (item->Menu())
-        menu_->addMenu(item->Menu());
+    if (QMenu* menu = qtMenu(*item))
+        menu_->addMenu(menu);
     else
-        menu_->addAction(item->Action());
+        menu_->addAction(qtAction(*item));
     items_.push_back(item);
 }
 

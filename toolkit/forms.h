@@ -1,12 +1,17 @@
 // The desktop toolkit layer: application object, components, the main window
-// and its controls. Each class is a thin adapter over a Qt widget or object;
-// no Qt type appears in this header, so the program above it stays Qt-free.
+// and its controls. Each class is a thin adapter over a Qt widget or object.
+// This header includes no Qt header and offers no Qt type: the Qt objects are
+// held in private members (named below only as incomplete classes) and reached
+// by the toolkit's own code through its private qt_support.h, so the program
+// above it stays Qt-free.
 #pragma once
+
+#include "core.h"
+#include "font.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,13 +24,6 @@ class QMenu;
 class QAction;
 class QApplication;
 
-class TFont;
-
-class TObject {
-public:
-    virtual ~TObject() = default;
-};
-
 // An event handler; the sender is the component that raised the event.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
@@ -35,12 +33,6 @@ TNotifyEvent MakeEvent(T* obj, void (T::*method)(TObject*))
 {
     return [obj, method](TObject* sender) { (obj->*method)(sender); };
 }
-
-// The error type of the toolkit; its message is what the error report shows.
-class Exception : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A component owned by another is destroyed with it, the last created first.
 class TComponent : public TObject {
@@ -93,13 +85,16 @@ public:
     void ProcessMessages();
     // A modal message box without icon; returns IDOK, IDYES or IDNO.
     int MessageBox(const std::string& text, const std::string& caption, int flags);
-    // The standard error report: a modal box with the error's message.
+    // The standard error report: a modal box with the error's message, titled
+    // with the application's title.
     void ShowException(const std::exception& error);
     // Runs a handler; an error that escapes it is shown by the error report.
     void CallEvent(const TNotifyEvent& handler, TObject* sender);
 
     TForm* MainForm() const { return mainForm_; }
-    const std::string& Title() const { return title_; }
+    // The application's title, set by the program; until it is set, the name
+    // of the program file.
+    std::string Title() const;
     void SetTitle(const std::string& title) { title_ = title; }
 
 private:
@@ -109,7 +104,7 @@ private:
 
     std::unique_ptr<QApplication> qtApp_;
     TForm* mainForm_ = nullptr;
-    std::string title_ = "Tarnscope";
+    std::string title_;
 };
 
 extern TApplication* Application;
@@ -118,12 +113,6 @@ enum class TFormStyle { Normal, StayOnTop };
 enum class TBorderStyle { Sizeable, Single };
 // Title-bar buttons.
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
-
-// A colour as 0x00BBGGRR, or one of the system colours below.
-using TColor = int32_t;
-constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
 
 // A top-level window with a client area for controls and an optional menu bar.
 class TForm : public TComponent {
@@ -159,11 +148,8 @@ public:
     TNotifyEvent OnCreate;
     void DoCreate();
 
-    // For the toolkit's own controls.
-    QMainWindow* Window() const { return window_; }
-    QWidget* ClientWidget() const { return client_; }
-
 private:
+    friend struct QtAccess;
     void ApplyWindowFlags();
     void ApplyFont();
 
@@ -180,7 +166,6 @@ private:
 // A visible control placed in its owner form's client area.
 class TControl : public TComponent {
 public:
-    TControl(TComponent* owner, QWidget* widget);
     ~TControl() override;
 
     void SetBounds(int left, int top, int width, int height);
@@ -193,9 +178,12 @@ public:
     int Width() const;
     int Height() const;
 
-    QWidget* Widget() const;
+protected:
+    // For the toolkit's own controls: takes over widget.
+    TControl(TComponent* owner, QWidget* widget);
 
 private:
+    friend struct QtAccess;
     QWidget* widget_;
 };
 
@@ -266,10 +254,8 @@ public:
 
     TNotifyEvent OnClick;
 
-    QAction* Action() const { return action_; }
-    QMenu* Menu() const { return menu_; }
-
 private:
+    friend struct QtAccess;
     QAction* action_;
     QMenu* menu_ = nullptr;
     std::string caption_;

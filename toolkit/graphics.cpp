@@ -50,93 +50,6 @@ uint8_t* TBitmap::ScanLine(int row) const
 }
 
 // ---------------------------------------------------------------------------
-// TFont
-
-namespace {
-
-LOGFONTA defaultLogFont()
-{
-    LOGFONTA lf{};
-    lf.lfHeight = -11;
-    lf.lfWeight = 400;
-    std::strncpy(lf.lfFaceName, "MS Sans Serif", LF_FACESIZE - 1);
-    return lf;
-}
-
-const LOGFONTA& logFontOf(HFONT handle) { return handle->logFont; }
-
-}  // namespace
-
-TFont::TFont()
-{
-    const LOGFONTA lf = defaultLogFont();
-    handle_ = CreateFontIndirectA(&lf);
-}
-
-TFont::~TFont() { DeleteObject(handle_); }
-
-void TFont::SetHandle(HFONT handle)
-{
-    if (!handle || handle == handle_)
-        return;
-    DeleteObject(handle_);
-    handle_ = handle;
-    Changed();
-}
-
-std::string TFont::Name() const { return logFontOf(handle_).lfFaceName; }
-
-void TFont::SetName(const std::string& name)
-{
-    LOGFONTA lf = logFontOf(handle_);
-    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-    std::strncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
-    SetHandle(CreateFontIndirectA(&lf));
-}
-
-int TFont::Height() const { return logFontOf(handle_).lfHeight; }
-
-void TFont::SetHeight(int height)
-{
-    LOGFONTA lf = logFontOf(handle_);
-    lf.lfHeight = height;
-    SetHandle(CreateFontIndirectA(&lf));
-}
-
-int TFont::Size() const { return (std::abs(Height()) * 72 + 48) / 96; }
-
-void TFont::SetSize(int points) { SetHeight(-((points * 96 + 36) / 72)); }
-
-void TFont::Changed()
-{
-    if (OnChange)
-        OnChange();
-}
-
-QFont toQFont(const TFont& font)
-{
-    const LOGFONTA& lf = logFontOf(font.Handle());
-    const std::string face = lf.lfFaceName;
-    QFont qfont;
-    // The classic bitmap faces do not exist here; a sans-serif font of this
-    // system stands in for them.
-    if (face.empty() || face == "MS Sans Serif" || face == "MS Shell Dlg" || face == "Tahoma" ||
-        face == "Arial") {
-        qfont.setFamily(QStringLiteral("Sans Serif"));
-        qfont.setStyleHint(QFont::SansSerif);
-    } else {
-        qfont.setFamily(toQString(face));
-    }
-    qfont.setPixelSize(std::max(1, std::abs(lf.lfHeight)));
-    if (lf.lfWeight > 0)
-        qfont.setBold(lf.lfWeight >= 600);
-    qfont.setItalic(lf.lfItalic != 0);
-    qfont.setUnderline(lf.lfUnderline != 0);
-    qfont.setStrikeOut(lf.lfStrikeOut != 0);
-    return qfont;
-}
-
-// ---------------------------------------------------------------------------
 // TCanvas
 
 TCanvas::TCanvas(TImage* image) : image_(image), font_(new TFont) {}
@@ -145,7 +58,7 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::Draw(int x, int y, const TBitmap* bitmap)
 {
-    QImage* picture = image_->Picture();
+    QImage* picture = qtPicture(*image_);
     if (!picture || !bitmap || bitmap->Width() == 0 || bitmap->Height() == 0)
         return;
     static const std::array<uint32_t, 256> black = [] {
@@ -181,15 +94,14 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap)
 
 void TCanvas::TextOut(int x, int y, const std::string& text)
 {
-    QImage* picture = image_->Picture();
+    QImage* picture = qtPicture(*image_);
     if (!picture)
         return;
     const LOGFONTA& lf = logFontOf(font_->Handle());
     const QFont qfont = toQFont(*font_);
     QPainter painter(picture);
     painter.setFont(qfont);
-    const TColor c = font_->Color();
-    painter.setPen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    painter.setPen(toQColor(font_->Color()));
     painter.translate(x, y);
     // Escapement counts tenths of a degree counter-clockwise; Qt turns
     // clockwise on a screen whose y grows downward.
@@ -201,7 +113,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
 
 uint32_t TCanvas::PixelRGB(int x, int y) const
 {
-    const QImage* picture = image_->Picture();
+    const QImage* picture = qtPicture(*image_);
     if (!picture || !picture->valid(x, y))
         return 0;
     return picture->pixel(x, y) & 0xFFFFFFu;
@@ -226,7 +138,7 @@ protected:
     {
         QPainter painter(this);
         QRegion rest(event->rect());
-        if (const QImage* picture = image_->Picture()) {
+        if (const QImage* picture = qtPicture(*image_)) {
             const QRect shown = event->rect() & picture->rect();
             painter.drawImage(shown.topLeft(), *picture, shown);
             rest -= shown;
@@ -248,6 +160,8 @@ TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(this))
 }
 
 TImage::~TImage() = default;
+
+QImage* QtAccess::picture(const TImage& image) { return image.picture_.get(); }
 
 TCanvas* TImage::Canvas()
 {
@@ -278,8 +192,9 @@ void TImage::Changed()
     // A shown control paints the new picture now, so the frame on the screen
     // is the one just drawn, not whichever frame is current when the window
     // system next asks for a paint.
-    if (Widget()->isVisible())
-        Widget()->repaint();
+    QWidget* widget = qtWidget(*this);
+    if (widget->isVisible())
+        widget->repaint();
     else
-        Widget()->update();
+        widget->update();
 }

@@ -1,6 +1,9 @@
-// Bitmaps, fonts, canvases and the image control.
+// Bitmaps, canvases and the image control. No Qt header is included and no
+// Qt type offered here; the toolkit reaches a picture through qt_support.h.
 #pragma once
 
+#include "core.h"
+#include "font.h"
 #include "forms.h"
 #include "gdi.h"
 
@@ -49,40 +52,6 @@ private:
     HPALETTE palette_ = nullptr;
 };
 
-// A font, kept as a font handle that it owns. "MS Sans Serif" and the other
-// classic face names are drawn with the system's sans-serif font.
-class TFont : public TObject {
-public:
-    TFont();
-    ~TFont() override;
-    TFont(const TFont&) = delete;
-    TFont& operator=(const TFont&) = delete;
-
-    HFONT Handle() const { return handle_; }
-    // Takes over handle and frees the previous one.
-    void SetHandle(HFONT handle);
-    std::string Name() const;
-    void SetName(const std::string& name);
-    // Height in pixels; negative values give the character height as the
-    // classic toolkits do.
-    int Height() const;
-    void SetHeight(int height);
-    // Size in points at 96 pixels per inch.
-    int Size() const;
-    void SetSize(int points);
-    TColor Color() const { return color_; }
-    void SetColor(TColor color) { color_ = color; }
-
-    // Called after every change, for the owner to re-apply the font.
-    std::function<void()> OnChange;
-
-private:
-    void Changed();
-
-    HFONT handle_;
-    TColor color_ = clBlack;
-};
-
 class TImage;
 
 // The drawing surface of an image control's picture.
@@ -113,22 +82,21 @@ public:
     ~TImage() override;
 
     // The canvas of the picture. The first use creates the picture: a
-    // bitmap of the control's size at that moment.
+    // bitmap of the control's size at that moment, top row first, 32 bits per
+    // pixel.
     TCanvas* Canvas();
-    // The picture, top row first, 32 bits per pixel; null before the canvas
-    // was first used.
-    const QImage* Picture() const { return picture_.get(); }
-    QImage* Picture() { return picture_.get(); }
-    // The same picture without Qt: its size, and row `row` (top row first) as
+    // The picture without Qt: its size, and row `row` (top row first) as
     // 0xAARRGGBB pixels; 0 and null before the picture exists, null for a row
     // outside it.
     int PictureWidth() const;
     int PictureHeight() const;
     const uint32_t* PictureLine(int row) const;
-    // Schedules a repaint after the picture changed.
+    // Shows the changed picture: a control on the screen paints it at once,
+    // a hidden one when it is next shown.
     void Changed();
 
 private:
+    friend struct QtAccess;
     std::unique_ptr<QImage> picture_;
     std::unique_ptr<TCanvas> canvas_;
 };

@@ -1,6 +1,7 @@
 #include "jpeg.h"
 
 #include "graphics.h"
+#include "qt_support.h"
 
 #include <QImage>
 
@@ -281,7 +282,7 @@ TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::Assign(const TImage* image)
 {
-    const QImage* picture = image ? image->Picture() : nullptr;
+    const QImage* picture = image ? qtPicture(*image) : nullptr;
     if (!picture || picture->isNull())
         *picture_ = QImage();
     else if (picture->format() == QImage::Format_RGB32 || picture->format() == QImage::Format_ARGB32)
