@@ -17,6 +17,9 @@ extern uint8_t SavedPatch[9];
 // directory; the command line may name another before the window is created.
 extern std::string PaletteFileName;
 
+// The map file LoadCoastline reads, relative to the working directory.
+extern std::string MapFileName;
+
 // Pixel codes of the scene: class in the high 3 bits, brightness in the low 5.
 constexpr int32_t kCoastCode = 248;
 constexpr int32_t kTargetCode = 223;

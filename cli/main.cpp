@@ -54,6 +54,8 @@ int main(int argc, char* argv[])
 
     if (options.paletteFile)
         PaletteFileName = *options.paletteFile;
+    if (options.mapFile)
+        MapFileName = *options.mapFile;
 
     if (options.mode == RunMode::Window) {
         // Qt sees no argument of ours.

@@ -38,3 +38,10 @@ add_test(NAME e2e_snapshot
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_snapshot.sh $<TARGET_FILE:tarnscope>
           ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_snapshot PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+# The map reader and the shipped map.
+tarnscope_gui_test(test_coastline tarnscope_app)
+
+add_test(NAME e2e_coastline
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_coastline.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_coastline PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -59,8 +59,7 @@ void writeFile(const std::string& name, const std::string& bytes)
 void copyData(const std::string& folder)
 {
     for (const char* name : {"fade2.pal", "e0.mp1"})
-        if (fs::exists(fs::path(TARNSCOPE_DATA_DIR) / name))
-            fs::copy_file(fs::path(TARNSCOPE_DATA_DIR) / name, fs::path(folder) / name);
+        fs::copy_file(fs::path(TARNSCOPE_DATA_DIR) / name, fs::path(folder) / name);
 }
 
 // The picture of the display control, as the window shows it.
@@ -154,23 +153,19 @@ TEST_F(CommandLine, PaletteAndMapOptionsReplaceTheDefaultFiles)
         odd[i] = static_cast<char>(i * 37 + 11);
     ScratchDir elsewhere;
     writeFile(elsewhere.file("odd.pal"), odd);
-    const bool haveMap = fs::exists(dir.file("e0.mp1"));
-    if (haveMap)
-        fs::copy_file(dir.file("e0.mp1"), elsewhere.file("coast.txt"));
+    fs::copy_file(dir.file("e0.mp1"), elsewhere.file("coast.txt"));
     fs::remove(dir.file("fade2.pal"));
     fs::remove(dir.file("e0.mp1"));
 
-    QStringList args{"--palette", QString::fromStdString(elsewhere.file("odd.pal")),
-                     "--render", "300", "--output", "named.png"};
-    if (haveMap)
-        args << "--map" << QString::fromStdString(elsewhere.file("coast.txt"));
-    const ProgramRun run = runProgram(dir.path(), args);
+    const ProgramRun run = runProgram(
+        dir.path(), {"--palette", QString::fromStdString(elsewhere.file("odd.pal")), "--map",
+                     QString::fromStdString(elsewhere.file("coast.txt")), "--render", "300",
+                     "--output", "named.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     // The same files under the default names give the same picture.
     writeFile(dir.file("fade2.pal"), odd);
-    if (haveMap)
-        fs::copy_file(elsewhere.file("coast.txt"), dir.file("e0.mp1"));
+    fs::copy_file(elsewhere.file("coast.txt"), dir.file("e0.mp1"));
     ASSERT_EQ(runProgram(dir.path(), {"--render", "300", "--output", "default.png"}).exitCode, 0);
     EXPECT_EQ(readFile(dir.file("named.png")), readFile(dir.file("default.png")));
     EXPECT_EQ(QImage(QString::fromStdString(dir.file("named.png"))).colorTable()[5],

@@ -225,7 +225,9 @@ TEST_F(Snapshot, SavesTheLastFrameShownNotTheDisplayPage)
 
     stop({press(QMessageBox::Yes), typeName(dir.file("frame.jpg"))});
     const jpegref::Rgb saved = jpegref::decodeFile(dir.file("frame.jpg"));
-    EXPECT_LT(jpegref::meanAbsDiff(saved, picture), 2.0);
+    // JPEG at quality 90 blurs the coastline's one-pixel lines a little; the
+    // display page, all code 248, would differ by far more than this.
+    EXPECT_LT(jpegref::meanAbsDiff(saved, picture), 4.0);
 }
 
 TEST_F(Snapshot, SavesTheStartUpPictureWhenNoTickHasDrawn)

@@ -14,27 +14,31 @@ stop_session() {
 trap stop_session EXIT
 
 start_xvfb() {
-    # The server picks a free display itself and writes its number once it
-    # accepts connections, so parallel sessions never race for one display.
-    local numfile i
-    numfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for i in $(seq 1 100); do
-        # The number is written with its line end once the server is ready.
-        if grep -q '^[0-9][0-9]*$' "$numfile" 2>/dev/null; then
-            export DISPLAY=":$(tr -dc 0-9 <"$numfile")"
-            rm -f "$numfile"
-            for i in $(seq 1 50); do
-                xdpyinfo >/dev/null 2>&1 && return 0
-                sleep 0.1
-            done
-            break
-        fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
+    # A random display number, so that parallel sessions and a server still
+    # shutting down after the last test are rarely met; the server's own
+    # lock settles any clash (it exits), and then the next number is tried.
+    local n i tries
+    for tries in $(seq 1 20); do
+        n=$(( 100 + RANDOM % 900 ))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        for i in $(seq 1 100); do
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            if xdpyinfo >/dev/null 2>&1; then
+                # Answering, and still ours: a server that lost the lock
+                # would have ended by now.
+                sleep 0.2
+                kill -0 "$xvfb_pid" 2>/dev/null && return 0
+                break
+            fi
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
     done
-    rm -f "$numfile"
     echo "could not start Xvfb" >&2
     return 1
 }
@@ -81,9 +85,12 @@ launch_program() {
         [ -f "$2/$f" ] && cp "$2/$f" "$work/"
     done
     start_xvfb || return 1
-    (cd "$work" && exec "$1") &
+    (cd "$work" && exec "$1" 2> >(tee "$work/stderr.log" >&2)) &
     program_pid=$!
-    wid=$(find_window Tarnscope) || return 1
+    if ! wid=$(find_window Tarnscope); then
+        echo "no window on $DISPLAY after 20 s; the program is $(kill -0 "$program_pid" 2>/dev/null && echo running || echo gone)" >&2
+        return 1
+    fi
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     menu=$(( HEIGHT - 471 ))
 }
