@@ -8,6 +8,7 @@ int32_t SweepCounter = 10;
 int32_t TargetX = 100, TargetY = 250;
 int32_t PrevTargetX = 100, PrevTargetY = 250;
 uint8_t SavedPatch[9];
+std::string PaletteFileName = "fade2.pal";
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner)
 {
@@ -52,7 +53,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
 void TForm1::FormCreate(TObject*)
 {
     TFileDialog::StartInWorkingDirectory = true;
-    xmg->FPalFileName = "fade2.pal";
+    xmg->FPalFileName = PaletteFileName;
     xmg->SetHeight(400);
     xmg->SetWidth(400);
     for (int page : {kEchoPage, kDisplayPage}) {
@@ -60,7 +61,7 @@ void TForm1::FormCreate(TObject*)
         xmg->FPages[page]->SetWidth(400);
     }
     // A missing or short file leaves the bytes it does not supply as they were.
-    ReadPaletteFile("fade2.pal", xmg->FRawPalette);
+    ReadPaletteFile(PaletteFileName, xmg->FRawPalette);
     xmg->AssignPalette(kEchoPage);
     xmg->ResizeBmp(kEchoPage, 400, 400);
     xmg->AssignPalette(kDisplayPage);

@@ -13,6 +13,10 @@ extern int32_t PrevTargetX, PrevTargetY;
 // The echo page's pixels under the target, byte dx + 3 * dy for (TargetX + dx, TargetY + dy).
 extern uint8_t SavedPatch[9];
 
+// The palette file that start-up reads, by default "fade2.pal" in the working
+// directory; the command line may name another before the window is created.
+extern std::string PaletteFileName;
+
 // The map file LoadCoastline reads, relative to the working directory.
 extern std::string MapFileName;
 

@@ -175,6 +175,18 @@ TCanvas* TImage::Canvas()
     return canvas_.get();
 }
 
+int TImage::PictureWidth() const { return picture_ ? picture_->width() : 0; }
+
+int TImage::PictureHeight() const { return picture_ ? picture_->height() : 0; }
+
+const uint32_t* TImage::PictureLine(int row) const
+{
+    if (!picture_ || row < 0 || row >= picture_->height())
+        return nullptr;
+    // The picture is 32-bit RGB, which Qt stores as 0xFFRRGGBB per pixel.
+    return reinterpret_cast<const uint32_t*>(picture_->constScanLine(row));
+}
+
 void TImage::Changed()
 {
     // A shown control paints the new picture now, so the frame on the screen

@@ -85,6 +85,12 @@ public:
     // bitmap of the control's size at that moment, top row first, 32 bits per
     // pixel.
     TCanvas* Canvas();
+    // The picture without Qt: its size, and row `row` (top row first) as
+    // 0xAARRGGBB pixels; 0 and null before the picture exists, null for a row
+    // outside it.
+    int PictureWidth() const;
+    int PictureHeight() const;
+    const uint32_t* PictureLine(int row) const;
     // Shows the changed picture: a control on the screen paints it at once,
     // a hidden one when it is next shown.
     void Changed();

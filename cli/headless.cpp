@@ -1,0 +1,140 @@
+#include "headless.h"
+
+#include "jpeg.h"
+#include "mainform.h"
+#include "picture_files.h"
+#include "simulation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Qt's notes about its environment (no runtime folder, an offscreen window
+// that cannot do this or that) are no business of a command-line run, whose
+// standard error carries only its own messages; real failures still show.
+void quietQtNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
+void startOffscreen()
+{
+    qInstallMessageHandler(quietQtNotes);
+    // No display is needed or used; the platform must be chosen before the
+    // application object exists.
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    static int argc = 1;
+    static char name[] = "tarnscope";
+    static char* argv[] = {name, nullptr};
+    Application->SetTitle("Tarnscope");
+    Application->Initialize(argc, argv);
+    // Creating the window runs its creation handler, as at start-up; only
+    // Run would show it.
+    Application->CreateForm(Form1);
+}
+
+// One tick, through the very handler the window's timer calls.
+void tick() { Form1->Timer1->OnTimer(Form1->Timer1); }
+
+// The colours the display page is drawn with.
+PaletteColours displayPalette()
+{
+    PaletteColours colours;
+    const PALETTEENTRY* entries = Form1->xmg->FPalBlocks[kDisplayPage]->palPalEntry;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = (uint32_t(entries[i].peRed) << 16) | (uint32_t(entries[i].peGreen) << 8) |
+                     entries[i].peBlue;
+    return colours;
+}
+
+void render(const Options& options)
+{
+    for (int i = 0; i < options.ticks; ++i)
+        tick();
+    // The picture of the control is the frame the window shows: the last one
+    // drawn, or the start-up picture.
+    if (options.format == OutputFormat::Png) {
+        const PaletteColours palette = displayPalette();
+        writeIndexedPng(options.output, ColourIndex(palette).capture(*Form1->xmg), palette);
+    } else {
+        // The very snapshot the window saves.
+        TJPEGImage jpeg;
+        jpeg.Assign(Form1->xmg);
+        jpeg.SaveToFile(options.output);
+    }
+}
+
+// A progress line on a terminal, rewritten in place.
+class Progress {
+public:
+    explicit Progress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+    ~Progress()
+    {
+        if (shown_ && percent_ >= 0)
+            std::fputc('\n', stderr);
+    }
+    void update(int done)
+    {
+        const int percent = static_cast<int>(100LL * done / total_);
+        if (!shown_ || percent == percent_)
+            return;
+        percent_ = percent;
+        std::fprintf(stderr, "\rRecording: tick %d of %d (%d%%)", done, total_, percent);
+        std::fflush(stderr);
+    }
+
+private:
+    int total_;
+    bool shown_;
+    int percent_ = -1;
+};
+
+void record(const Options& options)
+{
+    // The ticks skipped count too: a long skip takes its time as well.
+    Progress progress(options.skip + options.ticks);
+    for (int i = 1; i <= options.skip; ++i) {
+        tick();
+        progress.update(i);
+    }
+    const PaletteColours palette = displayPalette();
+    const ColourIndex index(palette);
+    GifRecording gif(options.output, palette, Form1->xmg->PictureWidth(),
+                     Form1->xmg->PictureHeight());
+    // Tick k shows its frame for the 10 ms up to tick k + 1, but no GIF frame
+    // may be shorter than 20 ms (players stretch shorter ones). So each GIF
+    // frame spans two ticks, the last one three when the count is odd, and
+    // shows what the window showed during its last tick; the last frame is
+    // thus the picture after the final tick.
+    const int ticks = options.ticks;
+    int lastEnd = 0;
+    for (int k = 1; k <= ticks; ++k) {
+        tick();
+        progress.update(options.skip + k);
+        const bool slotEnd = k == ticks || (k % 2 == 0 && k != ticks - 1);
+        if (!slotEnd)
+            continue;
+        gif.addFrame(index.capture(*Form1->xmg), k - lastEnd);
+        lastEnd = k;
+    }
+    gif.finish();
+}
+
+}  // namespace
+
+void runHeadless(const Options& options)
+{
+    startOffscreen();
+    if (options.mode == RunMode::Render)
+        render(options);
+    else
+        record(options);
+    Application->DestroyComponents();
+    Form1 = nullptr;
+}

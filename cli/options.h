@@ -1,0 +1,47 @@
+// The command line: what the user asked for, and the checks that refuse bad
+// input before anything is started or written.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Bad input on the command line; its message is the one line the user sees.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class RunMode { Window, Render, Record, Help, Version };
+enum class OutputFormat { None, Png, Jpeg, Gif };
+
+// Documented limits of the tick counts.
+constexpr int kMaxRenderTicks = 1000000;
+constexpr int kMinRecordTicks = 2;  // a GIF frame lasts at least 2 ticks
+constexpr int kMaxRecordTicks = 6000;
+constexpr int kMaxSkipTicks = 1000000;
+// One whole sweep, so that a recording starts from the steady state.
+constexpr int kDefaultSkipTicks = 181;
+
+struct Options {
+    RunMode mode = RunMode::Window;
+    std::optional<std::string> mapFile;
+    std::optional<std::string> paletteFile;
+    int ticks = 0;  // --render or --record
+    int skip = kDefaultSkipTicks;
+    std::string output;
+    OutputFormat format = OutputFormat::None;
+};
+
+// Parses the arguments after the program name. Throws UsageError for an
+// unknown option, a missing or bad value, or options that do not fit together.
+Options parseOptions(const std::vector<std::string>& arguments);
+
+// Checks what the options name on disk: the map and palette files can be
+// read, and the output folder exists and is writable. Throws UsageError.
+void checkFiles(const Options& options);
+
+// The text of --help and --version.
+std::string helpText();
+std::string versionText();

@@ -1,0 +1,12 @@
+# The command line: the built program against the window driven in-process,
+# and the installed tree.
+find_package(GIF REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Gui)
+
+tarnscope_gui_test(test_cli tarnscope_app GIF::GIF Qt6::Gui)
+target_compile_definitions(test_cli PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
+add_dependencies(test_cli tarnscope)
+
+add_test(NAME install_tree
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install_tree.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(install_tree PROPERTIES TIMEOUT 120)

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The installed tree: `cmake --install` into a temporary prefix (with a space
+# and a dollar sign in it, which the desktop entry must quote) holds the
+# program, its data and a valid desktop entry whose command works from any
+# working directory.
+#   install_tree.sh <build folder>
+set -u
+build=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/opt/radar \$tools"
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+
+for f in bin/tarnscope share/tarnscope/fade2.pal share/tarnscope/e0.mp1 \
+         share/icons/hicolor/256x256/apps/tarnscope.png share/applications/tarnscope.desktop; do
+    [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+[ -x "$prefix/bin/tarnscope" ] || fail "the program is not executable"
+entry="$prefix/share/applications/tarnscope.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
+
+# Unquote the Exec line the way a desktop menu does (string escapes first,
+# then the quoting rule), then run its command, turned headless, elsewhere.
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ -n "$exec_line" ] || fail "no Exec line"
+unescaped=${exec_line//\\\\/\\}
+eval "command=($unescaped)"
+[ "${command[0]}" = "$prefix/bin/tarnscope" ] || fail "Exec names ${command[0]}"
+[ "${command[2]}" = "$prefix/share/tarnscope/e0.mp1" ] || fail "Exec maps ${command[2]}"
+[ "${command[4]}" = "$prefix/share/tarnscope/fade2.pal" ] || fail "Exec palette ${command[4]}"
+mkdir "$scratch/elsewhere"
+cd "$scratch/elsewhere"
+"${command[@]}" --render 181 --output installed.png || fail "the installed command fails"
+"$build/cli/tarnscope" --map "$prefix/share/tarnscope/e0.mp1" \
+    --palette "$prefix/share/tarnscope/fade2.pal" --render 181 --output built.png
+cmp -s installed.png built.png || fail "the installed program draws another picture"
+echo "installed tree OK: $prefix"
