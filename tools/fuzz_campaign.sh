@@ -76,7 +76,7 @@ goal_of() {
 # take the rest, one per lane.
 quick=$(for t in fuzz_points fuzz_spans_fade fuzz_palette fuzz_coastline $targets; do echo "$t"; done |
         awk '!seen[$0]++' | grep -Fx "$targets" | grep -vx -e fuzz_lines -e fuzz_circles || true)
-order="$quick $(for t in fuzz_lines fuzz_circles; do echo "$targets" | grep -x "$t"; done)"
+order="$quick $(for t in fuzz_lines fuzz_circles; do echo "$targets" | grep -x "$t" || true; done)"
 lane() {
     local i=0 t
     for t in $order; do
