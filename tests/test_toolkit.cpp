@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 TEST(TBitmap, NewStorageIsZeroAndRowsLieBottomUp)
 {
@@ -205,4 +206,76 @@ TEST(TSaveDialog, StartsInWorkingDirectoryAndLeavesTheChosenFolderAsIt)
     whenModal([](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.FileName, dir.file("shots/radar"));
+}
+
+namespace {
+
+// A palette whose entry c is (c, 255 - c, seed + c), as a palette handle.
+HPALETTE makePalette(int seed)
+{
+    std::vector<uint8_t> record(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(record.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 256;
+    for (int c = 0; c < 256; ++c)
+        lp->palPalEntry[c] = {BYTE(c), BYTE(255 - c), BYTE(seed + c), 0};
+    return CreatePalette(lp);
+}
+
+// The colour a code has in makePalette(seed).
+uint32_t colourIn(int seed, uint8_t code) { return (code << 16) | ((255 - code) << 8) | uint8_t(seed + code); }
+
+}  // namespace
+
+TEST(TCanvas, EveryDrawShowsTheWholeBitmapWhateverHappenedBetween)
+{
+    // A bitmap of odd width, so that rows end off any 8-code boundary.
+    TImage image(nullptr);
+    image.SetWidth(45);
+    image.SetHeight(30);
+    TCanvas* canvas = image.Canvas();
+    TBitmap bitmap;
+    bitmap.SetWidth(37);
+    bitmap.SetHeight(23);
+    int seed = 1;
+    bitmap.SetPalette(makePalette(seed));
+    auto code = [&](int x, int row) -> uint8_t& { return bitmap.ScanLine(row)[x]; };
+    for (int row = 0; row < 23; ++row)
+        for (int x = 0; x < 37; ++x)
+            code(x, row) = uint8_t(x * 7 + row * 13);
+
+    auto expectShown = [&](int left, int top, const char* step) {
+        SCOPED_TRACE(step);
+        for (int row = 0; row < 23; ++row)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(canvas->PixelRGB(left + x, top + row), colourIn(seed, code(x, row))) << x << "," << row;
+    };
+
+    canvas->Draw(3, 2, &bitmap);
+    expectShown(3, 2, "first draw");
+
+    code(0, 0) = 200;    // first code of a run
+    code(36, 22) = 201;  // last code, in the short tail of its row
+    code(17, 11) ^= 0xFF;
+    canvas->Draw(3, 2, &bitmap);
+    expectShown(3, 2, "scattered changes");
+
+    canvas->Draw(3, 2, &bitmap);
+    expectShown(3, 2, "no change");
+
+    seed = 90;
+    bitmap.SetPalette(makePalette(seed));
+    canvas->Draw(3, 2, &bitmap);
+    expectShown(3, 2, "new palette, same codes");
+
+    canvas->TextOut(5, 4, "WWWW");
+    canvas->Draw(3, 2, &bitmap);
+    expectShown(3, 2, "over text drawn since");
+
+    qtPicture(image)->fill(Qt::red);
+    canvas->Draw(3, 2, &bitmap);
+    expectShown(3, 2, "over a picture changed by others");
+
+    canvas->Draw(5, 1, &bitmap);
+    expectShown(5, 1, "at another place");
 }

@@ -73,22 +73,50 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap)
         return;
     const uint32_t* lut = colours.data();
     const int n = x1 - x0;
+    DrawMemo& m = memo_;
+    const bool incremental = m.pictureKey == picture->cacheKey() && m.left == x0 && m.top == y0 &&
+                             m.width == n && m.height == y1 - y0 && m.colours == colours;
+    if (!incremental) {
+        m.codes.assign(static_cast<size_t>(n) * static_cast<size_t>(y1 - y0), 0);
+        m.colours = colours;
+        m.left = x0;
+        m.top = y0;
+        m.width = n;
+        m.height = y1 - y0;
+    }
+    bool changed = !incremental;
     for (int py = y0; py < y1; ++py) {
         const uint8_t* src = bitmap->ScanLine(py - y) + (x0 - x);
-        auto* dst = reinterpret_cast<uint32_t*>(picture->scanLine(py)) + x0;
-        int i = 0;
-        // Four independent lookups a turn keep the loads in flight.
-        for (; i + 4 <= n; i += 4) {
-            const uint32_t a = lut[src[i]], b = lut[src[i + 1]];
-            const uint32_t c = lut[src[i + 2]], d = lut[src[i + 3]];
-            dst[i] = a;
-            dst[i + 1] = b;
-            dst[i + 2] = c;
-            dst[i + 3] = d;
+        uint8_t* seen = m.codes.data() + static_cast<size_t>(py - y0) * static_cast<size_t>(n);
+        uint32_t* dst = nullptr;  // the row is detached for writing only when it changes
+        auto convert = [&](int from, int to) {
+            if (!dst)
+                dst = reinterpret_cast<uint32_t*>(picture->scanLine(py)) + x0;
+            for (int i = from; i < to; ++i)
+                dst[i] = lut[src[i]];
+            std::memcpy(seen + from, src + from, static_cast<size_t>(to - from));
+        };
+        if (!incremental) {
+            convert(0, n);
+            continue;
         }
-        for (; i < n; ++i)
-            dst[i] = lut[src[i]];
+        // Most of a frame is what the last one showed: compare eight codes
+        // a turn and convert only the runs that differ.
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t now, before;
+            std::memcpy(&now, src + i, 8);
+            std::memcpy(&before, seen + i, 8);
+            if (now != before)
+                convert(i, i + 8);
+        }
+        if (i < n && std::memcmp(src + i, seen + i, static_cast<size_t>(n - i)) != 0)
+            convert(i, n);
+        changed |= dst != nullptr;
     }
+    m.pictureKey = picture->cacheKey();
+    if (!changed)
+        return;
     image_->Changed();
 }
 

@@ -7,10 +7,12 @@
 #include "forms.h"
 #include "gdi.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QImage;
 
@@ -73,6 +75,16 @@ public:
 private:
     TImage* image_;
     std::unique_ptr<TFont> font_;
+    // What the last Draw put on the picture: its codes, colours and place,
+    // and the picture's state right after it. While the picture is untouched
+    // since, a Draw of the same place and colours converts only the codes
+    // that changed.
+    struct DrawMemo {
+        std::vector<uint8_t> codes;
+        std::array<uint32_t, 256> colours{};
+        int left = 0, top = 0, width = 0, height = 0;
+        int64_t pictureKey = -1;
+    } memo_;
 };
 
 // An image control: shows its picture unscaled from its top-left corner.
