@@ -10,6 +10,11 @@
 //                                 as often as the sweep does, for S seconds:
 //                                 the floor for the CPU share of any Qt program
 //                                 doing this (bench/sweep_on_xvfb.sh compares)
+//   bench_sweep --first-frame     start-up to the first frame shown: from the
+//                                 time in TARNSCOPE_BENCH_T0 (ns, set by the
+//                                 launcher just before it starts this process)
+//                                 to the end of the window's first paint
+//   bench_sweep --first-frame-floor  the same for the bare Qt window
 #include "mainform.h"
 #include "simulation.h"
 
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -180,6 +186,47 @@ int qtFloor(double seconds)
     return QCoreApplication::exec();
 }
 
+// Milliseconds from TARNSCOPE_BENCH_T0 (the launcher's clock when it started
+// this process) to the end of the first paint of any widget, then quits.
+class FirstFrame : public QObject {
+public:
+    FirstFrame() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            seen_ = true;
+            // After this event's paint and its flush to the screen.
+            QTimer::singleShot(0, [] {
+                timespec now;
+                clock_gettime(CLOCK_REALTIME, &now);
+                const char* t0 = std::getenv("TARNSCOPE_BENCH_T0");
+                const double ms = ((now.tv_sec * 1e9 + now.tv_nsec) - (t0 ? std::atof(t0) : 0)) / 1e6;
+                std::printf("first frame after %.1f ms\n", ms);
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+int firstFrame(bool bare)
+{
+    FirstFrame watch;
+    if (bare) {
+        FloorWindow window;
+        window.show();
+        return QCoreApplication::exec();
+    }
+    Application->CreateForm(Form1);
+    Application->Run();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -193,5 +240,7 @@ int main(int argc, char** argv)
         return tickPeriod(seconds);
     if (mode == "--qt-floor")
         return qtFloor(seconds);
+    if (mode == "--first-frame" || mode == "--first-frame-floor")
+        return firstFrame(mode == "--first-frame-floor");
     return sweepShares();
 }

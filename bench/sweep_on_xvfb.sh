@@ -3,7 +3,8 @@
 #   bench/sweep_on_xvfb.sh [build folder, default build]
 # Prints the real tick period of the timer, and the CPU share of one core
 # that the program takes while sweeping, beside a bare Qt window painting a
-# 400 x 400 picture as often (the floor of any Qt program doing this).
+# 400 x 400 picture as often (the floor of any Qt program doing this), and
+# the peak resident memory (VmHWM) of both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -12,6 +13,7 @@ exe=$(find "$build" -name tarnscope -type f -perm -u+x | head -n 1)
 . "$root/tests/xvfb_session.sh"
 # CPU ticks (user + system) of a process, from /proc.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+peak_kib() { awk '$1 == "VmHWM:" { print $2 }' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
 seconds=10
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -27,6 +29,7 @@ sleep 1
 t0=$(cpu_ticks "$program_pid")
 sleep "$seconds"
 t1=$(cpu_ticks "$program_pid")
+program_peak=$(peak_kib "$program_pid")
 kill "$program_pid"; wait "$program_pid" 2>/dev/null || true
 program_pid=""
 
@@ -38,10 +41,15 @@ sleep 1
 f0=$(cpu_ticks "$floor_pid")
 sleep "$seconds"
 f1=$(cpu_ticks "$floor_pid")
+floor_peak=$(peak_kib "$floor_pid")
 wait "$floor_pid" || true
 
 awk -v p=$(( t1 - t0 )) -v f=$(( f1 - f0 )) -v hz="$hz" -v s="$seconds" 'BEGIN {
     printf "CPU while sweeping over %d s: program %.1f%% of a core, bare Qt floor %.1f%%, ratio %.2f\n",
            s, 100 * p / hz / s, 100 * f / hz / s, (f > 0 ? p / f : 0)
+}'
+awk -v p="$program_peak" -v f="$floor_peak" 'BEGIN {
+    printf "peak resident memory (VmHWM) while sweeping: program %.1f MiB, bare Qt floor %.1f MiB, ratio %.2f\n",
+           p / 1024, f / 1024, (f > 0 ? p / f : 0)
 }'
 cd / && rm -rf "$work"

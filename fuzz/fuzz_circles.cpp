@@ -6,6 +6,7 @@
 // Where the figure is small enough, the same call is also made on a larger
 // page that holds the figure wholly (the unclipped path) with the small page
 // embedded in it; the small page must then equal that page's matching window.
+#include "fuzz_count.h"
 #include "fuzz_input.h"
 #include "raster.h"
 
@@ -59,6 +60,7 @@ int32_t radius(FuzzInput& in, uint8_t mode)
 void call(int kernel, const RowTable& page, const RowTable& src, int32_t cx, int32_t cy,
           int32_t r, int32_t c0, int32_t c1)
 {
+    ++fuzzCalls.calls;
     switch (kernel) {
     case 0:
         DrawCircle(page, cx, cy, r, c0);

@@ -5,6 +5,7 @@
 // forms the C library accepts (infinities, NaNs, hexadecimal floats, huge
 // exponents), separators, carriage returns, byte 26 and overlong lines.
 #include "coastline_reader.h"
+#include "fuzz_count.h"
 #include "simulation.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> page(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     DrawCoastline(text, RowTable(page.data(), width, height));
+    ++fuzzCalls.calls;  // one map file
     if (!onlyBlankOrCoast(page)) {
         std::fprintf(stderr, "a code other than the coastline's was written\n");
         std::abort();

@@ -2,6 +2,7 @@
 // page block allocated to its exact size so that the address sanitizer sees
 // any byte touched outside it. Each call is also checked against a slow model
 // that walks the line on an unbounded plane and keeps what lands on the page.
+#include "fuzz_count.h"
 #include "fuzz_input.h"
 #include "raster.h"
 
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t x0 = coordinate(in, w), y0 = coordinate(in, h);
         const int32_t x1 = coordinate(in, w), y1 = coordinate(in, h);
         const int32_t arg = in.word();
+        ++fuzzCalls.calls;
         switch (kernel) {
         case 0: DrawLine(rows, x0, y0, x1, y1, arg); break;
         case 1: DrawLineXor(rows, x0, y0, x1, y1, arg); break;

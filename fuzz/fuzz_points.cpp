@@ -2,6 +2,7 @@
 // and every list live in allocations of exactly their own size, so any read or
 // write outside them is caught by the address sanitizer; the undefined
 // behaviour sanitizer watches the arithmetic on extreme coordinates.
+#include "fuzz_count.h"
 #include "fuzz_input.h"
 #include "raster.h"
 
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t x = coord(in, width);
         const int32_t y = coord(in, height);
         const int32_t arg = in.word();
+        ++fuzzCalls.calls;
         switch (op % 33) {
         case 0: PutPixel(rows, x, y, arg); break;
         case 1: {

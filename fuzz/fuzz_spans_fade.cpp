@@ -3,6 +3,7 @@
 // so AddressSanitizer stops any byte read or written outside it. Beyond
 // that, each call is checked for touching only what it may: a span only its
 // own row or column between its ends, and a fade each byte at most once.
+#include "fuzz_count.h"
 #include "fuzz_input.h"
 #include "raster.h"
 
@@ -65,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The span occupies line `line` (a row, or a column for the vertical
         // kernels) from min(a, b) to max(a, b).
         bool vertical = false;
+        ++fuzzCalls.calls;
         switch (op) {
         case 0: HLine(rows, a, line, b, code0); break;
         case 1: VLine(rows, line, a, b, code0); vertical = true; break;

@@ -28,6 +28,9 @@ add_test(NAME e2e_sweep
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_sweep.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_sweep PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 tarnscope_gui_test(test_hostile_files tarnscope_app)
+# It also runs the program on the same files named on its command line.
+target_compile_definitions(test_hostile_files PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
+add_dependencies(test_hostile_files tarnscope)
 
 # The JPEG saving, held against bare libjpeg.
 find_package(JPEG REQUIRED)

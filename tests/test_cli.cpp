@@ -5,9 +5,9 @@
 #include "simulation.h"
 
 #include "gui_support.h"
+#include "program_run.h"
 
 #include <QImage>
-#include <QProcess>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -24,25 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-// Runs the built program in folder.
-ProgramRun runProgram(const std::string& folder, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder));
-    process.start(TARNSCOPE_EXE, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << "the program did not end";
-    ProgramRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 std::string readFile(const std::string& name)
 {

@@ -2,7 +2,6 @@
 
 #include "registry.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -119,21 +118,6 @@ void TXImage3::SetFontAngle(TCanvas* canvas, int angle)
     lf.lfOrientation = angle;
     lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     canvas->Font()->SetHandle(CreateFontIndirectA(&lf));
-}
-
-void ReadPaletteFile(const std::string& fileName, uint8_t (&raw)[1024])
-{
-    // Binary mode: every byte value, 10, 13 and 26 included, is just a byte.
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file)
-        return;
-    for (int i = 0; i < 1024; ++i) {
-        const int c = std::fgetc(file);
-        if (c == EOF)
-            break;
-        raw[i] = static_cast<uint8_t>(c);
-    }
-    std::fclose(file);
 }
 
 void Register()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics.h"
+#include "palette_file.h"
 #include "raster.h"
 
 #include <cstdint>
@@ -35,10 +36,6 @@ public:
     // Turns the font of canvas by angle tenths of a degree, counter-clockwise.
     void SetFontAngle(TCanvas* canvas, int angle);
 };
-
-// Reads up to 1024 bytes of a palette file, raw, into raw from index 0 on;
-// bytes the file does not supply stay as they were. Reports nothing.
-void ReadPaletteFile(const std::string& fileName, uint8_t (&raw)[1024]);
 
 // Enters TXImage3 on the "Samples" page of the component registry.
 void Register();
