@@ -11,14 +11,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
 // Once the next modal widget is up, hands it to answer (which must close it).
 // Polls, since the modal loop starts only after the call that opens it.
+// A watch left over from a test that has ended gives up, so it can never
+// answer a later test's box with the state of one that is gone.
 inline void whenModal(std::function<void(QWidget*)> answer, int attempts = 200)
 {
-    QTimer::singleShot(10, [answer, attempts] {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QTimer::singleShot(10, [answer, attempts, test] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != test)
+            return;
         if (QWidget* modal = QApplication::activeModalWidget())
             answer(modal);
         else if (attempts > 0)

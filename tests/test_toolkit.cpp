@@ -121,10 +121,15 @@ TEST(TApplication, ErrorEscapingAHandlerIsReportedAndTheProgramGoesOn)
         EXPECT_EQ(shownTitle, title);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the report is closed";
 
-        // The next handler runs, sees its sender, and no report appears for it.
-        bool reportShown = false;
-        whenModal([&](QWidget* w) {
-            reportShown = true;
+        // The next handler runs, sees its sender, and no report appears for
+        // it. The watch is disarmed afterwards: on a busy machine it may still
+        // be polling when the next round's report opens.
+        auto armed = std::make_shared<bool>(true);
+        auto reportShown = std::make_shared<bool>(false);
+        whenModal([armed, reportShown](QWidget* w) {
+            if (!*armed)
+                return;
+            *reportShown = true;
             w->close();
         }, 5);
         Application->CallEvent([&seen](TObject* s) { seen = s; }, &sender);
@@ -132,8 +137,9 @@ TEST(TApplication, ErrorEscapingAHandlerIsReportedAndTheProgramGoesOn)
         wait.start();
         while (wait.elapsed() < 150)
             QCoreApplication::processEvents();
+        *armed = false;
         EXPECT_EQ(seen, &sender);
-        EXPECT_FALSE(reportShown);
+        EXPECT_FALSE(*reportShown);
     }
     Application->SetTitle(titleBefore);
 }
