@@ -59,4 +59,4 @@ first_frame() {
 echo
 echo "== summary (ratios; the whole output is in $out)"
 grep -E '[0-9.]+x$|^--render|^--record|share of|^one sweep|^kernels alone|^tick handler|tick period|CPU while|peak resident|first frame|ratio' "$out" |
-    grep -v '^kernel  ' || true
+    grep -v -e '^kernel  ' -e '^Benchmark' -e 'iterations:' || true

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -166,14 +167,15 @@ bool startsSilently(const HostileFile& file)
     std::optional<OrdinaryUser> asNobody;
     if (file.kind == Kind::Unreadable)
         asNobody.emplace();
-    bool modal = false;
-    whenModal([&modal](QWidget* w) {
-        modal = true;
+    // Shared, since the watch may outlive this call.
+    const auto modal = std::make_shared<bool>(false);
+    whenModal([modal](QWidget* w) {
+        *modal = true;
         w->close();
     }, 20);
     Application->CreateForm(Form1);
     QCoreApplication::processEvents();
-    return !modal;
+    return !*modal;
 }
 
 void sweepAndClose()
