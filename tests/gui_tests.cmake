@@ -14,19 +14,21 @@ function(tarnscope_gui_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# e2e_NAME.sh runs the real program on Xvfb, one at a time.
+function(tarnscope_e2e_test name)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/${name}.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endfunction()
+
 tarnscope_gui_test(test_toolkit toolkit)
 tarnscope_gui_test(test_ximage3 ximage3)
 tarnscope_gui_test(test_mainform tarnscope_app)
 
-add_test(NAME e2e_window_and_exit
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_window_and_exit.sh $<TARGET_FILE:tarnscope>
-          ${PROJECT_SOURCE_DIR}/data)
-set_tests_properties(e2e_window_and_exit PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_e2e_test(e2e_window_and_exit)
 tarnscope_gui_test(test_sweep tarnscope_app)
 
-add_test(NAME e2e_sweep
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_sweep.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
-set_tests_properties(e2e_sweep PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_e2e_test(e2e_sweep)
 tarnscope_gui_test(test_hostile_files tarnscope_app)
 # It also runs the program on the same files named on its command line.
 target_compile_definitions(test_hostile_files PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
@@ -37,14 +39,9 @@ find_package(JPEG REQUIRED)
 tarnscope_gui_test(test_jpeg toolkit JPEG::JPEG)
 tarnscope_gui_test(test_snapshot tarnscope_app JPEG::JPEG)
 
-add_test(NAME e2e_snapshot
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_snapshot.sh $<TARGET_FILE:tarnscope>
-          ${PROJECT_SOURCE_DIR}/data)
-set_tests_properties(e2e_snapshot PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_e2e_test(e2e_snapshot)
 
 # The map reader and the shipped map.
 tarnscope_gui_test(test_coastline tarnscope_app)
 
-add_test(NAME e2e_coastline
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_coastline.sh $<TARGET_FILE:tarnscope> ${PROJECT_SOURCE_DIR}/data)
-set_tests_properties(e2e_coastline PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+tarnscope_e2e_test(e2e_coastline)
