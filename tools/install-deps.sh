@@ -6,6 +6,8 @@ tarnscope_packages=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils imagemagick
     libgif-dev desktop-file-utils python3
+    libtomlplusplus-dev libgeographiclib-dev libnetcdf-dev nlohmann-json3-dev
+    gmt-gshhg-full gmt-gshhg-high gmt-gshhg-low
 )
 
 install_missing_packages() {

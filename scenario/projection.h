@@ -1,0 +1,52 @@
+// The display's projection: azimuthal equidistant on the WGS84 ellipsoid,
+// centred on the radar, north up. Range and bearing are the geodesic distance
+// and initial azimuth from the centre (GeographicLib, accurate to a few
+// nanometres). Angles in degrees, bearings clockwise from north; distances in
+// metres unless the name says nautical miles.
+//
+// Page coordinates are those of the display page: x grows to the east, y to
+// the north (row 0 is the bottom row), the radar at pixel (200, 200), and the
+// display's range at 200 pixels from it. Pixel (x, y) covers page coordinates
+// x - 0.5 .. x + 0.5 and y - 0.5 .. y + 0.5, so a point's pixel is its page
+// coordinates rounded to nearest.
+#pragma once
+
+#include <cstdint>
+
+constexpr double kMetresPerNm = 1852;
+constexpr int32_t kDisplayCentre = 200;
+constexpr int32_t kDisplayRadius = 200;
+
+struct GeoPoint {
+    double latitude;   // degrees, north positive
+    double longitude;  // degrees, east positive
+};
+
+struct PagePoint {
+    double x;
+    double y;
+};
+
+struct RangeBearing {
+    double rangeNm;
+    double bearing;  // degrees true, 0 <= bearing < 360
+};
+
+class Projection {
+public:
+    Projection(GeoPoint centre, double rangeNm);
+
+    GeoPoint centre() const { return centre_; }
+    double rangeNm() const { return rangeNm_; }
+    double metresPerPixel() const { return metresPerPixel_; }
+
+    PagePoint toPage(GeoPoint point) const;
+    GeoPoint toGeo(PagePoint point) const;
+    // Geodesic range and bearing from the centre.
+    RangeBearing rangeBearing(GeoPoint point) const;
+
+private:
+    GeoPoint centre_;
+    double rangeNm_;
+    double metresPerPixel_;
+};

@@ -1,0 +1,91 @@
+// A scenario: where the radar stands, what the display covers, which coast is
+// drawn and which ships are about. Read from a TOML file whose keys and units
+// are fixed (nautical miles, knots, degrees true clockwise from north,
+// seconds, metres), so that files written by people and by other programs
+// keep working.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Bad scenario or map input. The message is the one line the user sees:
+// "FILE:LINE:COLUMN: what is wrong" (LINE and COLUMN only where known).
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class SweepKind { Beam, Ring };
+enum class CoastKind { World, None, GeoJson };
+
+// Limits of the file format.
+constexpr double kMinRangeNm = 0.25, kMaxRangeNm = 96;
+constexpr double kMinRotationS = 0.5, kMaxRotationS = 10;
+constexpr double kMinAfterglowS = 0.1, kMaxAfterglowS = 60;
+constexpr double kMinTimeFactor = 1, kMaxTimeFactor = 3600;
+constexpr size_t kMaxTargets = 1000;
+constexpr size_t kMaxRainCells = 100;
+// Larger files are refused before they are parsed.
+constexpr size_t kMaxScenarioBytes = 4 << 20;
+
+struct RadarSettings {
+    double latitude = 0;   // the antenna, degrees, north positive
+    double longitude = 0;  // degrees, east positive, taken as given (-180..180)
+    double rangeNm = 12;   // display radius
+    double ringsNm = 3;    // range ring spacing; 0 for none; default rangeNm / 4
+    bool ringsGiven = false;  // rings_nm was in the file
+    SweepKind sweep = SweepKind::Beam;
+    double rotationS = 2.56;   // one turn of the beam
+    double afterglowS = 2.5;   // full brightness to dark
+    double timeFactor = 1;     // simulated seconds per real second
+    int64_t seed = 1;          // clutter and noise
+};
+
+struct CoastSettings {
+    CoastKind kind = CoastKind::World;
+    // For CoastKind::GeoJson: the map file, resolved against the scenario
+    // file's folder.
+    std::string file;
+};
+
+struct TargetSpec {
+    std::string name;  // may be empty
+    double latitude = 0;
+    double longitude = 0;
+    double course = 0;   // degrees true
+    double speedKn = 0;
+    double lengthM = 50;  // echo size
+};
+
+struct ClutterSettings {
+    double sea = 0;           // 0..1
+    double seaExtentNm = 2;   // sea returns thin out to nothing by this range
+    double noise = 0;         // 0..1
+};
+
+struct RainSpec {
+    double latitude = 0;
+    double longitude = 0;
+    double radiusNm = 1;
+    double intensity = 0.5;  // 0..1
+    double course = 0;
+    double speedKn = 0;
+};
+
+struct Scenario {
+    std::string title;  // may be empty
+    RadarSettings radar;
+    CoastSettings coast;
+    std::vector<TargetSpec> targets;
+    ClutterSettings clutter;
+    std::vector<RainSpec> rain;
+};
+
+// Reads and checks a scenario file. Throws ScenarioError.
+Scenario ReadScenarioFile(const std::string& path);
+// The same for text in memory: fileName names it in messages, and a relative
+// map path is resolved against fileName's folder.
+Scenario ParseScenario(std::string_view text, const std::string& fileName);
