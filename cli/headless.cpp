@@ -3,6 +3,8 @@
 #include "jpeg.h"
 #include "mainform.h"
 #include "picture_files.h"
+#include "scenario_view.h"
+#include "scene.h"
 #include "simulation.h"
 
 #include <QByteArray>
@@ -23,7 +25,7 @@ void quietQtNotes(QtMsgType type, const QMessageLogContext& context, const QStri
         std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
 
-void startOffscreen()
+void startOffscreen(std::unique_ptr<Scene> scene)
 {
     qInstallMessageHandler(quietQtNotes);
     // No display is needed or used; the platform must be chosen before the
@@ -37,6 +39,8 @@ void startOffscreen()
     // Creating the window runs its creation handler, as at start-up; only
     // Run would show it.
     Application->CreateForm(Form1);
+    if (scene)
+        StartScenario(std::move(scene));
 }
 
 // One tick, through the very handler the window's timer calls.
@@ -128,9 +132,9 @@ void record(const Options& options)
 
 }  // namespace
 
-void runHeadless(const Options& options)
+void runHeadless(const Options& options, std::unique_ptr<Scene> scene)
 {
-    startOffscreen();
+    startOffscreen(std::move(scene));
     if (options.mode == RunMode::Render)
         render(options);
     else

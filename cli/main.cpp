@@ -1,19 +1,24 @@
 #include "headless.h"
 #include "mainform.h"
 #include "options.h"
+#include "scenario_view.h"
+#include "scene.h"
 #include "simulation.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 // The designed start-up: the window, until it is closed.
-int runWindow(int& argc, char** argv)
+int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene)
 {
     try {
         Application->SetTitle("Tarnscope");
         Application->Initialize(argc, argv);
         Application->CreateForm(Form1);
+        if (scene)
+            StartScenario(std::move(scene));
         Application->Run();
     } catch (const std::exception& error) {
         Application->ShowException(error);
@@ -57,13 +62,28 @@ int main(int argc, char* argv[])
     if (options.mapFile)
         MapFileName = *options.mapFile;
 
+    // A scenario is read whole, its coast included, before any window opens:
+    // bad input ends the program here with nothing shown or written.
+    std::unique_ptr<Scene> scene;
+    if (options.scenarioFile) {
+        try {
+            Scenario scenario = ReadScenarioFile(*options.scenarioFile);
+            std::vector<GeoLine> coast = LoadCoast(scenario);
+            scene = std::make_unique<Scene>(scenario, std::move(coast));
+        } catch (const ScenarioError& error) {
+            return fail(error.what(), 2);
+        }
+        // The designed map is not drawn under a scenario's world.
+        MapFileName.clear();
+    }
+
     if (options.mode == RunMode::Window) {
         // Qt sees no argument of ours.
         int qtArgc = 1;
-        return runWindow(qtArgc, argv);
+        return runWindow(qtArgc, argv, std::move(scene));
     }
     try {
-        runHeadless(options);
+        runHeadless(options, std::move(scene));
     } catch (const std::exception& error) {
         return fail(error.what(), 1);
     }

@@ -54,6 +54,11 @@ struct Parser {
             .arg(kDefaultSkipTicks),
         "TICKS"};
     QCommandLineOption output{"output", "The file that --render or --record writes.", "FILE"};
+    QCommandLineOption scenario{
+        "scenario",
+        "Show the scenario FILE (TOML): a radar at any place on earth, its range, "
+        "coast and traffic. Goes with --render, --record and --palette, not with --map.",
+        "FILE"};
 
     Parser()
     {
@@ -64,7 +69,7 @@ struct Parser {
         // "-render" is a mistyped long option, not six short ones.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         for (const QCommandLineOption* o : {&help, &version, &map, &palette, &render, &record,
-                                            &skip, &output})
+                                            &skip, &output, &scenario})
             parser.addOption(*o);
     }
 };
@@ -158,6 +163,11 @@ Options parseOptions(const std::vector<std::string>& arguments)
         options.mapFile = p.parser.value(p.map).toStdString();
     if (p.parser.isSet(p.palette))
         options.paletteFile = p.parser.value(p.palette).toStdString();
+    if (p.parser.isSet(p.scenario)) {
+        if (options.mapFile)
+            throw UsageError("--scenario brings its own coast: it does not go with --map");
+        options.scenarioFile = p.parser.value(p.scenario).toStdString();
+    }
 
     const bool render = p.parser.isSet(p.render), record = p.parser.isSet(p.record);
     if (render && record)
@@ -191,7 +201,9 @@ void checkFiles(const Options& options)
     const struct {
         const std::optional<std::string>& file;
         const char* what;
-    } inputs[] = {{options.mapFile, "map"}, {options.paletteFile, "palette"}};
+    } inputs[] = {{options.mapFile, "map"},
+                  {options.paletteFile, "palette"},
+                  {options.scenarioFile, "scenario"}};
     for (const auto& input : inputs) {
         if (!input.file)
             continue;

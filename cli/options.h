@@ -28,6 +28,7 @@ struct Options {
     RunMode mode = RunMode::Window;
     std::optional<std::string> mapFile;
     std::optional<std::string> paletteFile;
+    std::optional<std::string> scenarioFile;
     int ticks = 0;  // --render or --record
     int skip = kDefaultSkipTicks;
     std::string output;

@@ -1,0 +1,47 @@
+#include "scenario_view.h"
+
+#include "mainform.h"
+#include "simulation.h"
+#include "sweep.h"
+
+namespace {
+
+std::unique_ptr<ScenarioSweep> activeSweep;
+
+void clearPage(const RowTable& rows)
+{
+    for (int32_t y = 0; y < rows.height(); ++y)
+        HLine(rows, 0, y, rows.width() - 1, 0);
+}
+
+}  // namespace
+
+ScenarioSweep* ActiveScenario() { return activeSweep.get(); }
+
+void StartScenario(std::unique_ptr<Scene> scene)
+{
+    TXImage3* xmg = Form1->xmg;
+    Form1->Timer1->SetEnabled(false);
+    const std::string& title = scene->scenario().title;
+    Form1->SetCaption(title.empty() ? "Tarnscope" : "Tarnscope - " + title);
+
+    activeSweep = std::make_unique<ScenarioSweep>(std::move(scene));
+    // The designed start-up drew its own map and target: the scenario's world
+    // replaces them.
+    clearPage(xmg->FRowTables[kEchoPage]);
+    clearPage(xmg->FRowTables[kDisplayPage]);
+    activeSweep->start(xmg->FRowTables[kEchoPage]);
+    xmg->Canvas()->Draw(0, 0, xmg->FPages[kDisplayPage]);
+    Form1->Timer1->OnTimer = [](TObject*) { ScenarioTimer(); };
+}
+
+void ScenarioTimer()
+{
+    // Events processed below may stop the timer or save a snapshot; the tick
+    // has done its drawing by then.
+    TXImage3* xmg = Form1->xmg;
+    if (activeSweep->tick(xmg->FRowTables[kEchoPage], xmg->FRowTables[kDisplayPage])) {
+        xmg->Canvas()->Draw(0, 0, xmg->FPages[kDisplayPage]);
+        Application->ProcessMessages();
+    }
+}

@@ -1,0 +1,23 @@
+// A scenario on the display: the second path beside the designed sweep. The
+// window is built and started up as designed; a scenario then takes over its
+// pages and its timer.
+#pragma once
+
+#include <memory>
+
+class Scene;
+class ScenarioSweep;
+
+// Clears both pages, draws the scenario's world into the echo page, shows the
+// empty display, names the scenario in the window's title and lets every
+// tick of Timer1 run the scenario's sweep. Call after the window is created
+// and before it runs.
+void StartScenario(std::unique_ptr<Scene> scene);
+
+// The running scenario's sweep, or nullptr without one.
+ScenarioSweep* ActiveScenario();
+
+// One tick of the scenario's display: the sweep's drawing, then, on the
+// ticks whose frame is shown, the display page drawn onto the control and
+// pending events processed.
+void ScenarioTimer();

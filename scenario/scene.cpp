@@ -1,0 +1,228 @@
+#include "scene.h"
+
+#include "raster.h"
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kMetresPerSecondPerKnot = kMetresPerNm / 3600.0;
+// No echo is drawn larger than this, however long the ship at whatever scale.
+constexpr int32_t kMaxEchoSize = 24;
+
+int32_t nearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
+// Cuts the segment a-b to the box lo..hi on both axes (Liang-Barsky). False
+// when nothing of it lies inside.
+bool clipSegment(PagePoint& a, PagePoint& b, double lo, double hi)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - lo, hi - a.x, a.y - lo, hi - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const PagePoint start{a.x + t0 * dx, a.y + t0 * dy};
+    const PagePoint end{a.x + t1 * dx, a.y + t1 * dy};
+    a = start;
+    b = end;
+    return true;
+}
+
+}  // namespace
+
+std::vector<GeoLine> LoadCoast(const Scenario& scenario)
+{
+    switch (scenario.coast.kind) {
+    case CoastKind::None:
+        return {};
+    case CoastKind::GeoJson:
+        return ReadGeoJsonLines(scenario.coast.file);
+    case CoastKind::World:
+        break;
+    }
+    // The bins that reach the display's corners, and a little beyond, so that
+    // lines leaving the page are drawn up to its edge.
+    const double radiusM = scenario.radar.rangeNm * kMetresPerNm * 1.5;
+    return ReadGshhgShorelines(kGshhgFolder, ResolutionForRange(scenario.radar.rangeNm),
+                               {scenario.radar.latitude, scenario.radar.longitude}, radiusM);
+}
+
+Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
+    : scenario_(scenario),
+      projection_({scenario.radar.latitude, scenario.radar.longitude}, scenario.radar.rangeNm),
+      coast_(std::move(coast))
+{
+    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+    targets_.reserve(scenario_.targets.size());
+    for (const TargetSpec& spec : scenario_.targets) {
+        Target target;
+        target.line = wgs84.Line(spec.latitude, spec.longitude, spec.course);
+        target.speedMs = spec.speedKn * kMetresPerSecondPerKnot;
+        target.size = std::clamp<int32_t>(
+            nearest(spec.lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
+        targets_.push_back(std::move(target));
+    }
+}
+
+Scene::~Scene() = default;
+
+void Scene::draw(const RowTable& echo)
+{
+    drawCoast(echo);
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        Target& target = targets_[i];
+        target.echo = echoAt(i, targetPosition(i, 0));
+        target.nextUpdate = 0;
+        place(echo, target);
+    }
+}
+
+void Scene::drawCoast(const RowTable& echo) const
+{
+    // Lines are cut to a box a little larger than the page, so that no
+    // coordinate handed to a kernel is far off the page.
+    const double lo = -2, hi = 2.0 * kDisplayCentre + 2;
+    for (const GeoLine& line : coast_) {
+        if (line.empty())
+            continue;
+        PagePoint previous = projection_.toPage(line.front());
+        if (line.size() == 1 && InsideDisplay(previous.x, previous.y))
+            PutPixel(echo, nearest(previous.x), nearest(previous.y), kSceneCoastCode);
+        for (size_t i = 1; i < line.size(); ++i) {
+            const PagePoint next = projection_.toPage(line[i]);
+            PagePoint a = previous, b = next;
+            previous = next;
+            if (!clipSegment(a, b, lo, hi))
+                continue;
+            const int32_t x0 = nearest(a.x), y0 = nearest(a.y);
+            const int32_t x1 = nearest(b.x), y1 = nearest(b.y);
+            // The line kernel leaves the end point out; it is drawn here so
+            // that a line's last point and a cut segment's end show too.
+            DrawLine(echo, x0, y0, x1, y1, kSceneCoastCode);
+            PutPixel(echo, x1, y1, kSceneCoastCode);
+        }
+    }
+}
+
+GeoPoint Scene::targetPosition(size_t target, double seconds) const
+{
+    const Target& t = targets_[target];
+    const TargetSpec& spec = scenario_.targets[target];
+    if (t.speedMs == 0)
+        return {spec.latitude, spec.longitude};
+    GeoPoint p{};
+    t.line.Position(t.speedMs * seconds, p.latitude, p.longitude);
+    return p;
+}
+
+Scene::Echo Scene::echoAt(size_t target, GeoPoint position) const
+{
+    Echo echo;
+    const PagePoint centre = projection_.toPage(position);
+    if (!InsideDisplay(centre.x, centre.y))
+        return echo;
+    const int32_t size = targets_[target].size;
+    echo.shown = true;
+    echo.size = size;
+    // Centred on the point: an odd block on its pixel, an even one on the
+    // pixel corner nearest to it.
+    echo.x0 = nearest(centre.x - (size - 1) / 2.0);
+    echo.y0 = nearest(centre.y - (size - 1) / 2.0);
+    return echo;
+}
+
+void Scene::place(const RowTable& echo, Target& target) const
+{
+    if (!target.echo.shown)
+        return;
+    const Echo& e = target.echo;
+    target.patch.resize(static_cast<size_t>(e.size) * e.size);
+    size_t i = 0;
+    for (int32_t y = e.y0; y < e.y0 + e.size; ++y)
+        for (int32_t x = e.x0; x < e.x0 + e.size; ++x) {
+            // Clutter under a ship is not kept: it is renewed with every turn
+            // anyway, and bringing back an old speck would leave it behind.
+            const uint32_t code = GetPixel(echo, x, y);
+            target.patch[i++] = static_cast<uint8_t>((code >> 5) == kClutterClass ? 0 : code);
+        }
+    for (int32_t y = e.y0; y < e.y0 + e.size; ++y)
+        HLine(echo, e.x0, y, e.x0 + e.size - 1, kSceneTargetCode);
+}
+
+void Scene::restore(const RowTable& echo, Target& target) const
+{
+    if (!target.echo.shown)
+        return;
+    const Echo& e = target.echo;
+    size_t i = 0;
+    for (int32_t y = e.y0; y < e.y0 + e.size; ++y)
+        for (int32_t x = e.x0; x < e.x0 + e.size; ++x)
+            PutPixel(echo, x, y, target.patch[i++]);
+}
+
+void Scene::moveTargets(const RowTable& echo, double seconds)
+{
+    // A target's position is worked out again only when it may have moved a
+    // quarter of a pixel since, so a slow or far target costs nothing.
+    bool moved = false;
+    std::vector<Echo> next(targets_.size());
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        Target& target = targets_[i];
+        next[i] = target.echo;
+        if (target.speedMs == 0 || seconds < target.nextUpdate)
+            continue;
+        target.nextUpdate = seconds + 0.25 * projection_.metresPerPixel() / target.speedMs;
+        next[i] = echoAt(i, targetPosition(i, seconds));
+        const Echo& now = target.echo;
+        if (next[i].shown != now.shown || next[i].x0 != now.x0 || next[i].y0 != now.y0)
+            moved = true;
+    }
+    if (!moved)
+        return;
+    // Overlapping echoes: undo them all, last drawn first, then draw them all
+    // again, so every patch holds the page as it is without the ships.
+    for (size_t i = targets_.size(); i-- > 0;)
+        restore(echo, targets_[i]);
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        targets_[i].echo = next[i];
+        place(echo, targets_[i]);
+    }
+}
+
+void Scene::drawOverlay(const RowTable& display) const
+{
+    const double pixelsPerNm = kDisplayRadius / scenario_.radar.rangeNm;
+    const double rings = scenario_.radar.ringsNm;
+    if (rings > 0) {
+        // The ring at the range itself counts too, despite rounding.
+        const int count = static_cast<int>(std::floor(scenario_.radar.rangeNm / rings + 1e-9));
+        for (int k = 1; k <= count; ++k)
+            DrawCircle(display, kDisplayCentre, kDisplayCentre, nearest(k * rings * pixelsPerNm),
+                       kSceneOverlayCode);
+    }
+    // The bearing scale: every 10 degrees, the cardinal points longer.
+    for (int degrees = 0; degrees < 360; degrees += 10) {
+        const double a = degrees * M_PI / 180.0;
+        const double inner = degrees % 90 == 0 ? kDisplayRadius - 12 : kDisplayRadius - 6;
+        const double s = std::sin(a), c = std::cos(a);
+        DrawLine(display, nearest(kDisplayCentre + inner * s), nearest(kDisplayCentre + inner * c),
+                 nearest(kDisplayCentre + kDisplayRadius * s),
+                 nearest(kDisplayCentre + kDisplayRadius * c), kSceneOverlayCode);
+    }
+}

@@ -1,0 +1,87 @@
+// The world of a scenario as the radar sees it: the coast and the ships drawn
+// into the echo page, and the range rings and bearing scale drawn over the
+// display page. Draws only through the raster kernels.
+#pragma once
+
+#include "projection.h"
+#include "scenario.h"
+#include "shorelines.h"
+
+#include <GeographicLib/GeodesicLine.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RowTable;
+
+// Pixel codes: class in the high 3 bits, brightness in the low 5.
+constexpr int32_t kSceneCoastCode = 248;
+constexpr int32_t kSceneTargetCode = 223;
+constexpr int32_t kScenePulseCode = 112;
+constexpr int32_t kSceneOverlayCode = 76;
+// Clutter, rain and noise: class 0, the weakest-looking grey, never drawn by
+// anything else (code 0 itself is the empty screen).
+constexpr int32_t kClutterClass = 0;
+
+// The lines of the scenario's coast: GSHHG for "world", the GeoJSON file, or
+// none. Throws ScenarioError (a missing package, an unreadable map).
+std::vector<GeoLine> LoadCoast(const Scenario& scenario);
+
+// Where a pixel's centre lies from the display's centre, in pixels.
+inline bool InsideDisplay(double x, double y)
+{
+    const double dx = x - kDisplayCentre, dy = y - kDisplayCentre;
+    return dx * dx + dy * dy <= double(kDisplayRadius) * kDisplayRadius;
+}
+
+class Scene {
+public:
+    Scene(const Scenario& scenario, std::vector<GeoLine> coast);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const Scenario& scenario() const { return scenario_; }
+    const Projection& projection() const { return projection_; }
+
+    // Draws the coast and places every target where it is at simulated time
+    // 0. The page is taken as empty.
+    void draw(const RowTable& echo);
+    // Moves the targets to where they are at simulated time seconds. The echo
+    // page under an echo that moves is restored exactly as it was.
+    void moveTargets(const RowTable& echo, double seconds);
+    // Range rings every rings_nm and a bearing scale of ticks every 10
+    // degrees at the rim.
+    void drawOverlay(const RowTable& display) const;
+
+    // A target's echo: its block of pixels, or none while it lies off the display.
+    struct Echo {
+        bool shown = false;
+        int32_t x0 = 0, y0 = 0;  // lower-left pixel
+        int32_t size = 0;        // size x size pixels
+    };
+    const Echo& echo(size_t target) const { return targets_[target].echo; }
+    // Where target i is at simulated time seconds (geodesic from its start).
+    GeoPoint targetPosition(size_t target, double seconds) const;
+    // The echo block for a target at this position.
+    Echo echoAt(size_t target, GeoPoint position) const;
+
+private:
+    struct Target {
+        GeographicLib::GeodesicLine line;
+        double speedMs = 0;
+        int32_t size = 2;
+        Echo echo;
+        double nextUpdate = 0;          // simulated seconds
+        std::vector<uint8_t> patch;     // the echo page under the echo, row by row
+    };
+    void drawCoast(const RowTable& echo) const;
+    void restore(const RowTable& echo, Target& target) const;
+    void place(const RowTable& echo, Target& target) const;
+
+    Scenario scenario_;
+    Projection projection_;
+    std::vector<GeoLine> coast_;
+    std::vector<Target> targets_;
+};

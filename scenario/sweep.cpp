@@ -1,0 +1,95 @@
+#include "sweep.h"
+
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The designed pulse ring's radii and lead.
+constexpr int32_t kFirstRadius = 10;
+constexpr int32_t kLastRadius = 190;
+constexpr int32_t kRingLead = 3;
+constexpr int32_t kPageRows = 2 * kDisplayCentre;
+
+}  // namespace
+
+ScenarioSweep::ScenarioSweep(std::unique_ptr<Scene> scene)
+    : scene_(std::move(scene)),
+      clutter_(scene_->scenario(), scene_->projection()),
+      rotationMs_(std::max<int64_t>(1, std::llround(scene_->scenario().radar.rotationS * 1000))),
+      // A full-brightness echo takes 31 steps to go dark.
+      fadeInterval_(std::max<int32_t>(
+          1, static_cast<int32_t>(std::lround(scene_->scenario().radar.afterglowS * 1000 / kTickMs / 31))))
+{
+}
+
+double ScenarioSweep::simulatedSeconds(int64_t ticks) const
+{
+    return ticks * (kTickMs / 1000.0) * scene_->scenario().radar.timeFactor;
+}
+
+uint32_t ScenarioSweep::beamAngle(int64_t ticks) const
+{
+    const unsigned __int128 units = (unsigned __int128)ticks * kTickMs << 32;
+    return static_cast<uint32_t>(units / rotationMs_);
+}
+
+uint64_t ScenarioSweep::beamTurns(int64_t ticks) const
+{
+    return static_cast<uint64_t>(ticks * kTickMs / rotationMs_);
+}
+
+void ScenarioSweep::start(const RowTable& echo)
+{
+    scene_->draw(echo);
+    clutter_.renew(echo, 0, 0);
+}
+
+bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
+{
+    const bool show = scene_->scenario().radar.sweep == SweepKind::Beam ? beamTick(echo, display)
+                                                                          : ringTick(echo, display);
+    if (show)
+        scene_->drawOverlay(display);
+    return show;
+}
+
+bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
+{
+    const int64_t n = ticks_ + 1;
+    scene_->moveTargets(echo, simulatedSeconds(n));
+    // New returns for a new turn, drawn as the beam crosses north.
+    if (beamTurns(n) != beamTurns(ticks_))
+        clutter_.renew(echo, beamTurns(n), simulatedSeconds(n));
+
+    int32_t ux, uy, vx, vy;
+    SectorRay(beamAngle(ticks_), &ux, &uy);
+    SectorRay(beamAngle(n), &vx, &vy);
+    CopySector(echo, display, kDisplayCentre, kDisplayCentre, kDisplayRadius, ux, uy, vx, vy);
+    DrawTrace(display, kDisplayCentre, kDisplayCentre, kDisplayRadius, vx, vy, kScenePulseCode);
+    if (n % fadeInterval_ == 0)
+        FadePage32(display, kPageRows);
+    ticks_ = n;
+    // Three frames in four are shown, as the designed sweep does.
+    return n % 4 != 0;
+}
+
+bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
+{
+    const int64_t n = ticks_ + 1;
+    const int32_t counter = ringCounter_;
+    scene_->moveTargets(echo, simulatedSeconds(n));
+    DrawThickCircle(display, kDisplayCentre, kDisplayCentre, counter + kRingLead, kScenePulseCode,
+                    kScenePulseCode);
+    CopyThickCircle(echo, display, kDisplayCentre, kDisplayCentre, counter);
+    if (n % fadeInterval_ == 0)
+        FadePage32(display, kPageRows);
+    ticks_ = n;
+    if (++ringCounter_ > kLastRadius) {
+        ringCounter_ = kFirstRadius;
+        clutter_.renew(echo, ++sweeps_, simulatedSeconds(n));
+    }
+    return counter % 4 != 0;
+}

@@ -1,0 +1,56 @@
+// The tick of a scenario's display: the rotating beam (or the pulse ring),
+// the world moving on in simulated time, the afterglow and the overlay. Plain
+// drawing on the two pages; showing the frame is the window's business.
+#pragma once
+
+#include "clutter.h"
+#include "scene.h"
+
+#include <cstdint>
+#include <memory>
+
+class RowTable;
+
+// A full turn of the beam is 2^32 units of angle, clockwise from north.
+constexpr double kAngleUnitsPerTurn = 4294967296.0;
+// One tick of the display's own clock.
+constexpr int32_t kTickMs = 10;
+
+class ScenarioSweep {
+public:
+    explicit ScenarioSweep(std::unique_ptr<Scene> scene);
+
+    Scene& scene() { return *scene_; }
+    const Scene& scene() const { return *scene_; }
+
+    // Draws the world at simulated time 0 into the empty echo page.
+    void start(const RowTable& echo);
+    // One tick. Returns true when this tick's frame is to be shown; the
+    // overlay is then already drawn over the display page.
+    bool tick(const RowTable& echo, const RowTable& display);
+
+    // Ticks run so far.
+    int64_t ticks() const { return ticks_; }
+    // The world's clock: ticks x 10 ms x the time factor.
+    double simulatedSeconds() const { return simulatedSeconds(ticks_); }
+    double simulatedSeconds(int64_t ticks) const;
+    // The beam's angle after n ticks: floor(n x 2^32 x 10 / rotation in ms),
+    // taken modulo a turn; its bearing is angle x 360 / 2^32 degrees.
+    uint32_t beamAngle(int64_t ticks) const;
+    // Whole turns of the beam after n ticks.
+    uint64_t beamTurns(int64_t ticks) const;
+    // The display fades one brightness step every this many ticks.
+    int32_t fadeInterval() const { return fadeInterval_; }
+
+private:
+    bool beamTick(const RowTable& echo, const RowTable& display);
+    bool ringTick(const RowTable& echo, const RowTable& display);
+
+    std::unique_ptr<Scene> scene_;
+    Clutter clutter_;
+    int64_t rotationMs_;
+    int32_t fadeInterval_;
+    int64_t ticks_ = 0;
+    int32_t ringCounter_ = 10;
+    uint64_t sweeps_ = 0;  // ring sweeps completed
+};
