@@ -1,0 +1,470 @@
+// The scenario's world on the pages: the projection against GeographicLib's
+// own geodesic problems, ships where their range, bearing and motion put
+// them, the coast kept intact under moving ships, the beam and the clutter.
+#include "raster.h"
+#include "scene.h"
+#include "sweep.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
+
+GeoPoint direct(GeoPoint from, double bearing, double metres)
+{
+    GeoPoint p{};
+    wgs84().Direct(from.latitude, from.longitude, bearing, metres, p.latitude, p.longitude);
+    return p;
+}
+
+// Where a point at this range and bearing from the centre lies on the page.
+PagePoint expectedPage(double rangeNm, double displayRangeNm, double bearing)
+{
+    const double pixels = rangeNm / displayRangeNm * kDisplayRadius;
+    const double a = bearing * M_PI / 180;
+    return {kDisplayCentre + pixels * std::sin(a), kDisplayCentre + pixels * std::cos(a)};
+}
+
+// A 400 x 400 page of its own.
+struct Page {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(400 * 400, 0);
+    RowTable rows{bytes.data(), 400, 400};
+    uint8_t at(int x, int y) const { return bytes[size_t(y) * 400 + x]; }
+};
+
+Scenario baseScenario(GeoPoint radar, double rangeNm)
+{
+    Scenario s;
+    s.radar.latitude = radar.latitude;
+    s.radar.longitude = radar.longitude;
+    s.radar.rangeNm = rangeNm;
+    s.radar.ringsNm = rangeNm / 4;
+    s.coast.kind = CoastKind::None;
+    return s;
+}
+
+PagePoint echoCentre(const Scene::Echo& e)
+{
+    return {e.x0 + (e.size - 1) / 2.0, e.y0 + (e.size - 1) / 2.0};
+}
+
+}  // namespace
+
+TEST(Projection, AgreesWithTheGeodesicProblems)
+{
+    const struct {
+        const char* place;
+        GeoPoint centre;
+        double rangeNm, distanceNm, bearing;
+    } cases[] = {
+        {"equator", {0, 0}, 12, 7.5, 63},
+        {"high latitude", {78.2, 15.6}, 24, 20, 301},
+        {"antimeridian, east to west", {-17.0, 179.95}, 6, 5, 95},
+        {"antimeridian, west to east", {-17.0, -179.95}, 6, 5, 265},
+        {"widest range", {51.1, 1.45}, 96, 95, 200},
+        {"southern ocean", {-55.9, -67.3}, 0.25, 0.2, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const Projection projection(c.centre, c.rangeNm);
+        const GeoPoint point = direct(c.centre, c.bearing, c.distanceNm * kMetresPerNm);
+        const PagePoint page = projection.toPage(point);
+        const PagePoint want = expectedPage(c.distanceNm, c.rangeNm, c.bearing);
+        EXPECT_NEAR(page.x, want.x, 1e-6);
+        EXPECT_NEAR(page.y, want.y, 1e-6);
+
+        const RangeBearing rb = projection.rangeBearing(point);
+        EXPECT_NEAR(rb.rangeNm, c.distanceNm, 1e-9);
+        EXPECT_NEAR(rb.bearing, c.bearing, 1e-9);
+
+        // And back: the inverse problem from the page.
+        const GeoPoint back = projection.toGeo(page);
+        double metres = 0;
+        wgs84().Inverse(back.latitude, back.longitude, point.latitude, point.longitude, metres);
+        EXPECT_LT(metres, 1e-6);
+    }
+}
+
+TEST(Scene, TargetsLieAtTheirRangeAndBearing)
+{
+    const GeoPoint radar{50.95, 1.45};
+    Scenario s = baseScenario(radar, 12);
+    const struct {
+        double rangeNm, bearing, lengthM;
+    } placed[] = {{0, 0, 50}, {3, 0, 50}, {6, 90, 300}, {9.5, 181, 120}, {11.9, 271.5, 50},
+                  {5, 45, 1000}, {12.5, 30, 50}};
+    for (const auto& p : placed) {
+        TargetSpec t;
+        const GeoPoint at = direct(radar, p.bearing, p.rangeNm * kMetresPerNm);
+        t.latitude = at.latitude;
+        t.longitude = at.longitude;
+        t.lengthM = p.lengthM;
+        s.targets.push_back(t);
+    }
+    Scene scene(s, {});
+    Page echo;
+    scene.draw(echo.rows);
+    for (size_t i = 0; i < std::size(placed); ++i) {
+        SCOPED_TRACE(i);
+        const Scene::Echo& e = scene.echo(i);
+        if (placed[i].rangeNm > 12) {
+            EXPECT_FALSE(e.shown) << "a ship off the display is not drawn";
+            continue;
+        }
+        ASSERT_TRUE(e.shown);
+        const PagePoint want = expectedPage(placed[i].rangeNm, 12, placed[i].bearing);
+        const PagePoint got = echoCentre(e);
+        EXPECT_LE(std::abs(got.x - want.x), 1.0);
+        EXPECT_LE(std::abs(got.y - want.y), 1.0);
+        // At least 2 x 2, larger when the ship spans more pixels.
+        const double lengthPixels = placed[i].lengthM / scene.projection().metresPerPixel();
+        EXPECT_GE(e.size, 2);
+        EXPECT_GE(e.size, std::min(24, int(std::floor(lengthPixels))));
+        for (int y = e.y0; y < e.y0 + e.size; ++y)
+            for (int x = e.x0; x < e.x0 + e.size; ++x)
+                EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
+    }
+}
+
+TEST(Scene, MovingShipsFollowTheGeodesicAndLeaveThePageAsItWas)
+{
+    // A ship crossing a coast of many lines, two ships overlapping, one that
+    // leaves the display and comes back from the other side's view.
+    const GeoPoint radar{-33.85, 151.25};
+    Scenario s = baseScenario(radar, 3);
+    s.radar.timeFactor = 60;
+    std::vector<GeoLine> coast;
+    for (int k = -5; k <= 5; ++k) {
+        GeoLine line;
+        for (int j = -10; j <= 10; ++j)
+            line.push_back(direct(direct(radar, 90, k * 500.0), 0, j * 300.0));
+        coast.push_back(line);
+    }
+    const struct {
+        double bearing, rangeNm, course, speedKn, lengthM;
+    } ships[] = {{270, 2.5, 90, 12, 80}, {270, 2.5, 91, 12, 200}, {0, 1, 180, 30, 50},
+                 {45, 2.9, 45, 5, 30}, {200, 1.5, 0, 0, 100}};
+    for (const auto& ship : ships) {
+        TargetSpec t;
+        const GeoPoint at = direct(radar, ship.bearing, ship.rangeNm * kMetresPerNm);
+        t.latitude = at.latitude;
+        t.longitude = at.longitude;
+        t.course = ship.course;
+        t.speedKn = ship.speedKn;
+        t.lengthM = ship.lengthM;
+        s.targets.push_back(t);
+    }
+    const Scenario scenarioCopy = s;
+    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    Page echo, display;
+    sweep.start(echo.rows);
+    for (int tick = 1; tick <= 10000; ++tick) {
+        sweep.tick(echo.rows, display.rows);
+        if (tick % 2500 != 0)
+            continue;
+        // Each moving ship is where the geodesic puts it at this time.
+        const double seconds = sweep.simulatedSeconds();
+        for (size_t i = 0; i < std::size(ships); ++i) {
+            const Scene::Echo& e = sweep.scene().echo(i);
+            const GeoPoint at = direct({s.targets[i].latitude, s.targets[i].longitude},
+                                       ships[i].course, ships[i].speedKn * 1852 / 3600 * seconds);
+            const PagePoint want = sweep.scene().projection().toPage(at);
+            if (!InsideDisplay(want.x, want.y)) {
+                EXPECT_FALSE(e.shown);
+                continue;
+            }
+            ASSERT_TRUE(e.shown) << "ship " << i << " at tick " << tick;
+            const PagePoint got = echoCentre(e);
+            EXPECT_LE(std::abs(got.x - want.x), 1.0) << "ship " << i << " at tick " << tick;
+            EXPECT_LE(std::abs(got.y - want.y), 1.0) << "ship " << i << " at tick " << tick;
+        }
+    }
+    // Outside the echoes shown now, the page is the coast as drawn afresh.
+    Scenario coastOnly = scenarioCopy;
+    coastOnly.targets.clear();
+    Scene fresh(coastOnly, coast);
+    Page expected;
+    fresh.draw(expected.rows);
+    std::vector<bool> covered(400 * 400, false);
+    for (size_t i = 0; i < std::size(ships); ++i) {
+        const Scene::Echo& e = sweep.scene().echo(i);
+        if (!e.shown)
+            continue;
+        for (int y = e.y0; y < e.y0 + e.size; ++y)
+            for (int x = e.x0; x < e.x0 + e.size; ++x)
+                if (x >= 0 && x < 400 && y >= 0 && y < 400)
+                    covered[size_t(y) * 400 + x] = true;
+    }
+    int differing = 0, coastPixels = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            coastPixels += expected.at(x, y) == kSceneCoastCode;
+            if (covered[size_t(y) * 400 + x])
+                EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
+            else
+                differing += echo.at(x, y) != expected.at(x, y);
+        }
+    EXPECT_GT(coastPixels, 1000);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Scene, GeoJsonSquareIslandDrawsItsEdgesWhereTheProjectionPutsThem)
+{
+    const GeoPoint radar{43.30, 5.35};
+    // An island of 1 x 1 arc minutes north-east of the radar.
+    const double lat0 = 43.32, lon0 = 5.37, side = 1.0 / 60;
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("island-" + std::to_string(::getpid()) + ".geojson")).string();
+    {
+        std::ofstream out(file);
+        out << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[)"
+            << "[" << lon0 << "," << lat0 << "],[" << lon0 + side << "," << lat0 << "],["
+            << lon0 + side << "," << lat0 + side << "],[" << lon0 << "," << lat0 + side << "],["
+            << lon0 << "," << lat0 << "]]]}}";
+    }
+    Scenario s = baseScenario(radar, 3);
+    s.coast.kind = CoastKind::GeoJson;
+    s.coast.file = file;
+    Scene scene(s, LoadCoast(s));
+    std::filesystem::remove(file);
+    Page echo;
+    scene.draw(echo.rows);
+    const Projection& p = scene.projection();
+    // Points along each edge, and the middle, which stays empty.
+    const GeoPoint corners[5] = {{lat0, lon0}, {lat0, lon0 + side}, {lat0 + side, lon0 + side},
+                                 {lat0 + side, lon0}, {lat0, lon0}};
+    int drawn = 0;
+    for (int edge = 0; edge < 4; ++edge)
+        for (double t = 0; t <= 1.0; t += 0.125) {
+            const GeoPoint g{corners[edge].latitude + t * (corners[edge + 1].latitude - corners[edge].latitude),
+                             corners[edge].longitude + t * (corners[edge + 1].longitude - corners[edge].longitude)};
+            const PagePoint at = p.toPage(g);
+            const int x = int(std::lround(at.x)), y = int(std::lround(at.y));
+            // The drawn line passes through this pixel or one beside it.
+            bool found = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    found |= echo.at(x + dx, y + dy) == kSceneCoastCode;
+            EXPECT_TRUE(found) << "edge " << edge << " at " << t;
+            drawn += found;
+        }
+    const PagePoint middle = p.toPage({lat0 + side / 2, lon0 + side / 2});
+    EXPECT_EQ(echo.at(int(std::lround(middle.x)), int(std::lround(middle.y))), 0);
+    EXPECT_EQ(drawn, 36);
+}
+
+TEST(Sweep, FadeIntervalFollowsTheAfterglow)
+{
+    const struct {
+        double afterglowS;
+        int interval;
+    } cases[] = {{2.48, 8}, {2.5, 8}, {0.1, 1}, {0.2, 1}, {1.0, 3}, {60, 194}};
+    for (const auto& c : cases) {
+        Scenario s = baseScenario({10, 10}, 12);
+        s.radar.afterglowS = c.afterglowS;
+        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        EXPECT_EQ(sweep.fadeInterval(), c.interval) << c.afterglowS;
+    }
+}
+
+TEST(Sweep, TheTraceLiesAtTheBeamsBearing)
+{
+    for (double rotation : {2.56, 0.5, 3.7}) {
+        Scenario s = baseScenario({10, 10}, 12);
+        s.radar.rotationS = rotation;
+        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        Page echo, display;
+        sweep.start(echo.rows);
+        for (int n = 1; n <= 97; ++n) {
+            std::fill(display.bytes.begin(), display.bytes.end(), 0);
+            sweep.tick(echo.rows, display.rows);
+            const double bearing = std::fmod(360.0 * n * 0.01 / rotation, 360.0) * M_PI / 180;
+            const double ex = std::sin(bearing), ey = std::cos(bearing);
+            int onTrace = 0;
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 400; ++x) {
+                    // The trace, one fade step down on a fade tick.
+                    if ((display.at(x, y) >> 5) != (kScenePulseCode >> 5))
+                        continue;
+                    const double dx = x - 200, dy = y - 200;
+                    const double across = std::abs(dx * ey - dy * ex), along = dx * ex + dy * ey;
+                    EXPECT_LE(across, 1.0) << "rotation " << rotation << " tick " << n;
+                    EXPECT_GT(along, 0);
+                    ++onTrace;
+                }
+            // One pixel for each step along the trace's major axis, but
+            // where the range rings and the bearing scale cross it.
+            const int steps = int(200 * std::max(std::abs(ex), std::abs(ey)));
+            EXPECT_GE(onTrace, steps - 16) << "rotation " << rotation << " tick " << n;
+        }
+    }
+}
+
+TEST(Sweep, AnEchoShowsOnlyOnceTheBeamHasPassedIt)
+{
+    const GeoPoint radar{50.95, 1.45};
+    Scenario s = baseScenario(radar, 12);
+    s.radar.rotationS = 2.56;  // 256 ticks a turn: bearing 90 at tick 64
+    TargetSpec t;
+    const GeoPoint at = direct(radar, 90.7, 6 * kMetresPerNm);
+    t.latitude = at.latitude;
+    t.longitude = at.longitude;
+    s.targets.push_back(t);
+    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    Page echo, display;
+    sweep.start(echo.rows);
+    const Scene::Echo e = sweep.scene().echo(0);
+    auto shown = [&] {
+        for (int y = e.y0; y < e.y0 + e.size; ++y)
+            for (int x = e.x0; x < e.x0 + e.size; ++x)
+                if ((display.at(x, y) >> 5) == (kSceneTargetCode >> 5))
+                    return true;
+        return false;
+    };
+    for (int n = 1; n <= 62; ++n) {
+        sweep.tick(echo.rows, display.rows);
+        ASSERT_FALSE(shown()) << "tick " << n;
+    }
+    for (int n = 63; n <= 67; ++n)
+        sweep.tick(echo.rows, display.rows);
+    EXPECT_TRUE(shown());
+}
+
+namespace {
+
+// Pixels holding clutter (class 0, brightness above 0) in the echo page after
+// the first turn's renewal.
+Page clutterPage(const Scenario& s, std::vector<GeoLine> coast = {}, int ticks = 0)
+{
+    ScenarioSweep sweep(std::make_unique<Scene>(s, std::move(coast)));
+    Page echo, display;
+    sweep.start(echo.rows);
+    for (int n = 0; n < ticks; ++n)
+        sweep.tick(echo.rows, display.rows);
+    return echo;
+}
+
+int countClutter(const Page& page)
+{
+    int count = 0;
+    for (uint8_t b : page.bytes)
+        count += b != 0 && (b >> 5) == kClutterClass;
+    return count;
+}
+
+Scenario clutterScenario()
+{
+    Scenario s = baseScenario({50.95, 1.45}, 12);
+    s.clutter.sea = 0.8;
+    s.clutter.seaExtentNm = 3;
+    return s;
+}
+
+}  // namespace
+
+TEST(Clutter, SameSeedSamePictureAndEachTurnNew)
+{
+    Scenario s = clutterScenario();
+    s.clutter.noise = 0.3;
+    const Page a = clutterPage(s), b = clutterPage(s);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_GT(countClutter(a), 200);
+    s.radar.seed = 2;
+    EXPECT_NE(clutterPage(s).bytes, a.bytes);
+    s.radar.seed = 1;
+    // A turn later (256 ticks at 2.56 s) the returns are new ones.
+    EXPECT_NE(clutterPage(s, {}, 256).bytes, a.bytes);
+}
+
+TEST(Clutter, EachKindStaysWhereItBelongs)
+{
+    // Sea returns within their extent.
+    Scenario sea = clutterScenario();
+    const Page seaPage = clutterPage(sea);
+    const double extentPixels = 3.0 / 12 * 200;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (seaPage.at(x, y) != 0) {
+                EXPECT_LE(std::hypot(x - 200, y - 200), extentPixels) << x << "," << y;
+            }
+    EXPECT_GT(countClutter(seaPage), 100);
+
+    // Rain within its cell, which drifts with simulated time.
+    Scenario rain = baseScenario({50.95, 1.45}, 12);
+    RainSpec cell;
+    const GeoPoint c = direct({50.95, 1.45}, 60, 6 * kMetresPerNm);
+    cell.latitude = c.latitude;
+    cell.longitude = c.longitude;
+    cell.radiusNm = 2;
+    cell.intensity = 0.8;
+    cell.course = 180;
+    cell.speedKn = 20;
+    rain.rain.push_back(cell);
+    rain.radar.timeFactor = 100;
+    // After the first turn (2.56 s, 256 s simulated) the cell has moved 1.4 nm south.
+    const Page rainPage = clutterPage(rain, {}, 256);
+    const Projection projection({50.95, 1.45}, 12);
+    const PagePoint centre = projection.toPage(direct(c, 180, 20 * 1852.0 / 3600 * 256));
+    int inside = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (rainPage.at(x, y) != 0) {
+                EXPECT_LE(std::hypot(x - centre.x, y - centre.y), 2.0 / 12 * 200 + 0.5);
+                ++inside;
+            }
+    EXPECT_GT(inside, 100);
+
+    // Nothing asked, nothing drawn.
+    EXPECT_EQ(countClutter(clutterPage(baseScenario({50.95, 1.45}, 12), {}, 600)), 0);
+}
+
+TEST(Clutter, NeverDamagesCoastOrShips)
+{
+    Scenario s = clutterScenario();
+    s.clutter.noise = 1;
+    s.clutter.sea = 1;
+    s.clutter.seaExtentNm = 12;
+    TargetSpec t;
+    t.latitude = 50.97;
+    t.longitude = 1.46;
+    t.speedKn = 25;
+    t.lengthM = 300;
+    s.targets.push_back(t);
+    s.radar.timeFactor = 20;
+    std::vector<GeoLine> coast;
+    for (int k = -4; k <= 4; ++k)
+        coast.push_back({direct({50.95, 1.45}, 0, k * 2000.0), direct(direct({50.95, 1.45}, 0, k * 2000.0), 90, 15000)});
+    Scenario coastOnly = s;
+    coastOnly.targets.clear();
+    coastOnly.clutter = {};
+    Scene fresh(coastOnly, coast);
+    Page expected;
+    fresh.draw(expected.rows);
+
+    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    Page echo, display;
+    sweep.start(echo.rows);
+    for (int n = 0; n < 1500; ++n)
+        sweep.tick(echo.rows, display.rows);
+    const Scene::Echo& e = sweep.scene().echo(0);
+    ASSERT_TRUE(e.shown);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool ship = x >= e.x0 && x < e.x0 + e.size && y >= e.y0 && y < e.y0 + e.size;
+            if (ship)
+                EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
+            else if (expected.at(x, y) == kSceneCoastCode)
+                EXPECT_EQ(echo.at(x, y), kSceneCoastCode);
+            else
+                EXPECT_EQ(echo.at(x, y) >> 5, kClutterClass) << "a stray echo at " << x << "," << y;
+        }
+}
