@@ -10,3 +10,8 @@ add_dependencies(test_cli tarnscope)
 add_test(NAME install_tree
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install_tree.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(install_tree PROPERTIES TIMEOUT 120)
+
+# A scenario in the window and on the command line.
+tarnscope_gui_test(test_scenario_window tarnscope_app)
+target_compile_definitions(test_scenario_window PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
+add_dependencies(test_scenario_window tarnscope)

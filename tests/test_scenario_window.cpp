@@ -1,0 +1,178 @@
+// A scenario in the window and on the command line: it takes over the
+// designed pages and timer, names itself in the title, renders the same bytes
+// every time, and bad scenario input is refused with nothing written.
+#include "mainform.h"
+#include "scenario_view.h"
+#include "scene.h"
+#include "simulation.h"
+#include "sweep.h"
+
+#include "gui_support.h"
+#include "program_run.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void writeFile(const std::string& name, const std::string& text)
+{
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+// A small scenario: no coast, one ship east of the radar at 7 nm, sea clutter.
+const char* const kScenario = R"(title = "Test Bay"
+[radar]
+latitude = 50.95
+longitude = 1.45
+range_nm = 12
+rotation_s = 2.56
+[coast]
+map = "none"
+[clutter]
+sea = 0.7
+[[target]]
+name = "ship"
+latitude = 50.95
+longitude = 1.635
+)";
+
+class ScenarioWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"fade2.pal", "e0.mp1"})
+            fs::copy_file(fs::path(TARNSCOPE_DATA_DIR) / name, fs::path(dir.path()) / name);
+        writeFile(dir.file("bay.toml"), kScenario);
+    }
+    ScratchDir dir;
+};
+
+std::unique_ptr<Scene> loadScene(const std::string& file)
+{
+    Scenario s = ReadScenarioFile(file);
+    return std::make_unique<Scene>(s, LoadCoast(s));
+}
+
+}  // namespace
+
+TEST_F(ScenarioWindow, TakesOverThePagesTheTimerAndTheTitle)
+{
+    MapFileName = "e0.mp1";
+    Application->CreateForm(Form1);
+    StartScenario(loadScene(dir.file("bay.toml")));
+    EXPECT_EQ(Form1->Caption(), "Tarnscope - Test Bay");
+
+    // The designed map and target are gone from the echo page: only the
+    // scenario's ship and its clutter remain.
+    const RowTable& echo = Form1->xmg->FRowTables[kEchoPage];
+    const RowTable& display = Form1->xmg->FRowTables[kDisplayPage];
+    const Scene::Echo ship = ActiveScenario()->scene().echo(0);
+    ASSERT_TRUE(ship.shown);
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 400; ++x) {
+            const uint32_t code = GetPixel(echo, x, y);
+            const bool onShip = x >= ship.x0 && x < ship.x0 + ship.size && y >= ship.y0 &&
+                                y < ship.y0 + ship.size;
+            ASSERT_TRUE(onShip ? code == uint32_t(kSceneTargetCode) : (code >> 5) == 0)
+                << x << "," << y << ": " << code;
+            ASSERT_EQ(GetPixel(display, x, y), 0u);
+        }
+
+    // The timer's handler now runs the beam: a quarter turn reveals the ship
+    // at bearing 090 on the display page and on the picture shown.
+    for (int n = 0; n < 70; ++n)
+        Form1->Timer1->OnTimer(Form1->Timer1);
+    EXPECT_EQ(ActiveScenario()->ticks(), 70);
+    EXPECT_EQ(GetPixel(display, ship.x0, ship.y0) >> 5, uint32_t(kSceneTargetCode >> 5));
+    const uint32_t* row = Form1->xmg->PictureLine(399 - ship.y0);
+    const PALETTEENTRY& colour =
+        Form1->xmg->FPalBlocks[kDisplayPage]->palPalEntry[GetPixel(display, ship.x0, ship.y0)];
+    EXPECT_EQ(row[ship.x0] & 0xffffff,
+              (uint32_t(colour.peRed) << 16) | (uint32_t(colour.peGreen) << 8) | colour.peBlue);
+    delete Form1;
+    Form1 = nullptr;
+}
+
+TEST_F(ScenarioWindow, RenderIsDeterministicAndTheRingSweepWorksToo)
+{
+    for (const char* sweep : {"beam", "ring"}) {
+        SCOPED_TRACE(sweep);
+        std::string text = kScenario;
+        text.replace(text.find("rotation_s"), 0, std::string("sweep = \"") + sweep + "\"\n");
+        writeFile(dir.file("s.toml"), text);
+        const QStringList args{"--scenario", "s.toml", "--render", "300", "--output", "a.png"};
+        const ProgramRun run = runProgram(dir.path(), args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string first = readFile(dir.file("a.png"));
+        ASSERT_EQ(runProgram(dir.path(), args).exitCode, 0);
+        EXPECT_EQ(readFile(dir.file("a.png")), first);
+        const QImage png(QString::fromStdString(dir.file("a.png")));
+        ASSERT_EQ(png.size(), QSize(400, 400));
+        // Not the designed picture: no pixel of the designed map's green.
+        const ProgramRun designed =
+            runProgram(dir.path(), {"--render", "300", "--output", "d.png"});
+        ASSERT_EQ(designed.exitCode, 0);
+        EXPECT_NE(readFile(dir.file("d.png")), first);
+    }
+}
+
+TEST_F(ScenarioWindow, BadScenarioInputIsRefusedWithNothingWritten)
+{
+    writeFile(dir.file("empty.geojson"), R"({"type":"FeatureCollection","features":[]})");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* fragment;
+    } cases[] = {
+        {"not TOML", "this is [ not toml", "bad.toml:1:"},
+        {"unknown key", "[radar]\nlatitude = 1\nlongitude = 2\nrnage_nm = 3\n", "bad.toml:4:"},
+        {"unknown table", "[radar]\nlatitude = 1\nlongitude = 2\n[sonar]\n", "bad.toml:"},
+        {"wrong type", "[radar]\nlatitude = \"north\"\nlongitude = 2\n", "bad.toml:2:"},
+        {"out of range", "[radar]\nlatitude = 1\nlongitude = 2\nrange_nm = 200\n", "bad.toml:4:"},
+        {"latitude beyond the pole", "[radar]\nlatitude = 91\nlongitude = 2\n", "bad.toml:2:"},
+        {"missing required key", "[radar]\nlongitude = 2\n", "latitude"},
+        {"NaN", "[radar]\nlatitude = nan\nlongitude = 2\n", "bad.toml:2:"},
+        {"map that is not there", "[radar]\nlatitude = 1\nlongitude = 2\n[coast]\nmap = \"gone.geojson\"\n",
+         "gone.geojson"},
+        {"map without lines", "[radar]\nlatitude = 1\nlongitude = 2\n[coast]\nmap = \"empty.geojson\"\n",
+         "empty.geojson"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.file("bad.toml"), c.text);
+        const ProgramRun run = runProgram(
+            dir.path(), {"--scenario", "bad.toml", "--render", "10", "--output", "out.png"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("tarnscope: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.fragment), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(dir.file("out.png")));
+    }
+
+    // The options that do not fit a scenario, and a scenario that is not there.
+    const QStringList refused[] = {
+        {"--scenario", "bay.toml", "--map", "e0.mp1", "--render", "1", "--output", "out.png"},
+        {"--scenario", "missing.toml", "--render", "1", "--output", "out.png"},
+        {"--scenario"},
+    };
+    for (const QStringList& args : refused) {
+        const ProgramRun run = runProgram(dir.path(), args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(fs::exists(dir.file("out.png")));
+    }
+}
