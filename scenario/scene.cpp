@@ -93,21 +93,80 @@ void Scene::draw(const RowTable& echo)
     }
 }
 
+namespace {
+
+// A latitude and longitude box around the page, wide enough that the page
+// lies wholly inside it: a segment with both ends beyond the same side of it
+// cannot reach the page, and its ends need not be projected at all. Near a
+// pole the box takes every longitude.
+class PageBox {
+public:
+    explicit PageBox(const Projection& projection)
+    {
+        // The page's corners lie sqrt(2) radii out; a tenth more for the
+        // ellipsoid's and the geodesics' departures from the box's shape.
+        const double reachM = projection.metresPerPixel() * kDisplayRadius * 1.42 * 1.1 + 1000;
+        const GeoPoint c = projection.centre();
+        const double reachDeg = reachM / 110500.0;  // a degree of latitude is never shorter
+        latMin_ = c.latitude - reachDeg;
+        latMax_ = c.latitude + reachDeg;
+        lon0_ = c.longitude;
+        const double widest = std::max(std::abs(latMin_), std::abs(latMax_));
+        allLongitudes_ = widest >= 80;
+        if (!allLongitudes_)
+            lonHalf_ = std::min(180.0, reachM / (111000.0 * std::cos(widest * M_PI / 180)));
+    }
+    // Which sides of the box the point lies beyond, one bit each.
+    unsigned outside(GeoPoint p) const
+    {
+        unsigned code = (p.latitude < latMin_ ? 1u : 0u) | (p.latitude > latMax_ ? 2u : 0u);
+        if (!allLongitudes_) {
+            const double d = std::remainder(p.longitude - lon0_, 360.0);
+            code |= (d < -lonHalf_ ? 4u : 0u) | (d > lonHalf_ ? 8u : 0u);
+        }
+        return code;
+    }
+
+private:
+    double latMin_, latMax_, lon0_, lonHalf_ = 180;
+    bool allLongitudes_;
+};
+
+}  // namespace
+
 void Scene::drawCoast(const RowTable& echo) const
 {
     // Lines are cut to a box a little larger than the page, so that no
     // coordinate handed to a kernel is far off the page.
     const double lo = -2, hi = 2.0 * kDisplayCentre + 2;
+    const PageBox box(projection_);
     for (const GeoLine& line : coast_) {
         if (line.empty())
             continue;
-        PagePoint previous = projection_.toPage(line.front());
-        if (line.size() == 1 && InsideDisplay(previous.x, previous.y))
-            PutPixel(echo, nearest(previous.x), nearest(previous.y), kSceneCoastCode);
+        unsigned previousSides = box.outside(line.front());
+        bool previousProjected = false;
+        PagePoint previous{};
+        if (line.size() == 1 && previousSides == 0) {
+            previous = projection_.toPage(line.front());
+            if (InsideDisplay(previous.x, previous.y))
+                PutPixel(echo, nearest(previous.x), nearest(previous.y), kSceneCoastCode);
+        }
         for (size_t i = 1; i < line.size(); ++i) {
+            const unsigned sides = box.outside(line[i]);
+            // Most of a region's shoreline lies off the page: only segments
+            // that may reach it are projected.
+            if ((sides & previousSides) != 0) {
+                previousSides = sides;
+                previousProjected = false;
+                continue;
+            }
+            if (!previousProjected)
+                previous = projection_.toPage(line[i - 1]);
             const PagePoint next = projection_.toPage(line[i]);
             PagePoint a = previous, b = next;
             previous = next;
+            previousProjected = true;
+            previousSides = sides;
             if (!clipSegment(a, b, lo, hi))
                 continue;
             const int32_t x0 = nearest(a.x), y0 = nearest(a.y);
