@@ -57,19 +57,24 @@ void Clutter::put(const RowTable& echo, int32_t x, int32_t y, int32_t brightness
     drawn_.push_back(uint32_t(x) | uint32_t(y) << 16);
 }
 
-void Clutter::renew(const RowTable& echo, uint64_t turn, double seconds)
+void Clutter::forget(const RowTable& echo)
 {
-    // Last turn's specks go, unless something else has taken the pixel since.
+    // The specks drawn last go, unless something else has taken the pixel since.
     for (uint32_t at : drawn_) {
         const int32_t x = int32_t(at & 0xffff), y = int32_t(at >> 16);
         if ((GetPixel(echo, x, y) >> 5) == kClutterClass)
             PutPixel(echo, x, y, 0);
     }
     drawn_.clear();
+}
+
+void Clutter::renew(const RowTable& echo, uint64_t turn, double seconds)
+{
+    forget(echo);
     if (!active_)
         return;
     const uint64_t key = mix(uint64_t(scenario_.radar.seed) ^ mix(turn));
-    const double pixelsPerNm = kDisplayRadius / scenario_.radar.rangeNm;
+    const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
 
     // Sea returns: dense and bright at the centre, thinning with range to
     // nothing at the extent; patchy, as waves are.

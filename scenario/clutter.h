@@ -22,6 +22,8 @@ public:
     // Takes the specks of the last turn away and draws those of this turn,
     // with the rain cells where they have drifted by simulated time seconds.
     void renew(const RowTable& echo, uint64_t turn, double seconds);
+    // Takes the specks drawn last away.
+    void forget(const RowTable& echo);
 
     // Where rain cell i's centre is at simulated time seconds.
     GeoPoint rainCentre(size_t cell, double seconds) const;
@@ -30,7 +32,7 @@ private:
     void put(const RowTable& echo, int32_t x, int32_t y, int32_t brightness);
 
     const Scenario& scenario_;
-    const Projection& projection_;
+    const Projection& projection_;  // the scene's, which follows its view
     bool active_;
     std::vector<uint32_t> drawn_;  // x | y << 16 of every speck drawn last
 };

@@ -56,17 +56,23 @@ std::vector<GeoLine> LoadCoast(const Scenario& scenario)
     case CoastKind::World:
         break;
     }
-    // The bins that reach the display's corners, and a little beyond, so that
-    // lines leaving the page are drawn up to its edge.
-    const double radiusM = scenario.radar.rangeNm * kMetresPerNm * 1.5;
-    return ReadGshhgShorelines(kGshhgFolder, ResolutionForRange(scenario.radar.rangeNm),
-                               {scenario.radar.latitude, scenario.radar.longitude}, radiusM);
+    return LoadWorldCoast({scenario.radar.latitude, scenario.radar.longitude},
+                          scenario.radar.rangeNm);
+}
+
+std::vector<GeoLine> LoadWorldCoast(GeoPoint centre, double rangeNm)
+{
+    return ReadGshhgShorelines(kGshhgFolder, ResolutionForRange(rangeNm), centre,
+                               rangeNm * kMetresPerNm * kCoastReach);
 }
 
 Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
     : scenario_(scenario),
       projection_({scenario.radar.latitude, scenario.radar.longitude}, scenario.radar.rangeNm),
-      coast_(std::move(coast))
+      ringsNm_(scenario.radar.ringsNm),
+      coast_(std::move(coast)),
+      coastCentre_(projection_.centre()),
+      coastRangeNm_(scenario.radar.rangeNm)
 {
     const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
     targets_.reserve(scenario_.targets.size());
@@ -74,9 +80,42 @@ Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
         Target target;
         target.line = wgs84.Line(spec.latitude, spec.longitude, spec.course);
         target.speedMs = spec.speedKn * kMetresPerSecondPerKnot;
-        target.size = std::clamp<int32_t>(
-            nearest(spec.lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
         targets_.push_back(std::move(target));
+    }
+    sizeEchoes();
+}
+
+void Scene::sizeEchoes()
+{
+    for (size_t i = 0; i < targets_.size(); ++i)
+        targets_[i].size = std::clamp<int32_t>(
+            nearest(scenario_.targets[i].lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
+}
+
+void Scene::setView(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds)
+{
+    projection_ = Projection(centre, rangeNm);
+    ringsNm_ = scenario_.radar.ringsGiven ? scenario_.radar.ringsNm : rangeNm / 4;
+    if (scenario_.coast.kind == CoastKind::World) {
+        // Read again when the page would reach past what was read, or wants
+        // another resolution.
+        const double moved = Projection(coastCentre_, coastRangeNm_).rangeBearing(centre).rangeNm;
+        if (ResolutionForRange(rangeNm) != ResolutionForRange(coastRangeNm_) ||
+            moved + 1.42 * rangeNm > kCoastReach * coastRangeNm_) {
+            coast_ = LoadWorldCoast(centre, rangeNm);
+            coastCentre_ = centre;
+            coastRangeNm_ = rangeNm;
+        }
+    }
+    sizeEchoes();
+    for (int32_t y = 0; y < echo.height(); ++y)
+        HLine(echo, 0, y, echo.width() - 1, 0);
+    drawCoast(echo);
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        Target& target = targets_[i];
+        target.echo = echoAt(i, targetPosition(i, seconds));
+        target.nextUpdate = seconds;
+        place(echo, target);
     }
 }
 
@@ -266,11 +305,11 @@ void Scene::moveTargets(const RowTable& echo, double seconds)
 
 void Scene::drawOverlay(const RowTable& display) const
 {
-    const double pixelsPerNm = kDisplayRadius / scenario_.radar.rangeNm;
-    const double rings = scenario_.radar.ringsNm;
+    const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
+    const double rings = ringsNm_;
     if (rings > 0) {
         // The ring at the range itself counts too, despite rounding.
-        const int count = static_cast<int>(std::floor(scenario_.radar.rangeNm / rings + 1e-9));
+        const int count = static_cast<int>(std::floor(projection_.rangeNm() / rings + 1e-9));
         for (int k = 1; k <= count; ++k)
             DrawCircle(display, kDisplayCentre, kDisplayCentre, nearest(k * rings * pixelsPerNm),
                        kSceneOverlayCode);

@@ -25,8 +25,16 @@ constexpr int32_t kSceneOverlayCode = 76;
 constexpr int32_t kClutterClass = 0;
 
 // The lines of the scenario's coast: GSHHG for "world", the GeoJSON file, or
-// none. Throws ScenarioError (a missing package, an unreadable map).
+// none, for the scenario's own view. Throws ScenarioError (a missing
+// package, an unreadable map).
 std::vector<GeoLine> LoadCoast(const Scenario& scenario);
+// The world's shorelines for a view of this centre and range: every bin that
+// reaches within kCoastReach ranges of the centre, at the range's resolution.
+std::vector<GeoLine> LoadWorldCoast(GeoPoint centre, double rangeNm);
+// How far around a view the world's shorelines are loaded, in display ranges:
+// the page's corners lie 1.42 ranges out, the rest lets the view move a
+// little before the shorelines must be read again.
+constexpr double kCoastReach = 2.0;
 
 // Where a pixel's centre lies from the display's centre, in pixels.
 inline bool InsideDisplay(double x, double y)
@@ -48,6 +56,13 @@ public:
     // Draws the coast and places every target where it is at simulated time
     // 0. The page is taken as empty.
     void draw(const RowTable& echo);
+    // Projects the world again for a display centred elsewhere or at another
+    // range: clears the echo page and draws the coast and the targets where
+    // they are at simulated time seconds. The world's shorelines are read
+    // again when the new view needs others.
+    void setView(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds);
+    // The spacing of the range rings: the scenario's, or a quarter of the range.
+    double ringsNm() const { return ringsNm_; }
     // Moves the targets to where they are at simulated time seconds. The echo
     // page under an echo that moves is restored exactly as it was.
     void moveTargets(const RowTable& echo, double seconds);
@@ -77,11 +92,16 @@ private:
         std::vector<uint8_t> patch;     // the echo page under the echo, row by row
     };
     void drawCoast(const RowTable& echo) const;
+    void sizeEchoes();
     void restore(const RowTable& echo, Target& target) const;
     void place(const RowTable& echo, Target& target) const;
 
     Scenario scenario_;
     Projection projection_;
+    double ringsNm_;
     std::vector<GeoLine> coast_;
+    // The view the world's shorelines were read for.
+    GeoPoint coastCentre_;
+    double coastRangeNm_;
     std::vector<Target> targets_;
 };

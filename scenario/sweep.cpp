@@ -47,6 +47,14 @@ void ScenarioSweep::start(const RowTable& echo)
     clutter_.renew(echo, 0, 0);
 }
 
+void ScenarioSweep::setView(const RowTable& echo, GeoPoint centre, double rangeNm)
+{
+    // The page is cleared whole, so no old speck needs taking away.
+    clutter_.forget(echo);
+    scene_->setView(echo, centre, rangeNm, simulatedSeconds());
+    clutter_.renew(echo, turn_, simulatedSeconds());
+}
+
 bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
 {
     const bool show = scene_->scenario().radar.sweep == SweepKind::Beam ? beamTick(echo, display)
@@ -61,8 +69,10 @@ bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
     const int64_t n = ticks_ + 1;
     scene_->moveTargets(echo, simulatedSeconds(n));
     // New returns for a new turn, drawn as the beam crosses north.
-    if (beamTurns(n) != beamTurns(ticks_))
-        clutter_.renew(echo, beamTurns(n), simulatedSeconds(n));
+    if (beamTurns(n) != beamTurns(ticks_)) {
+        turn_ = beamTurns(n);
+        clutter_.renew(echo, turn_, simulatedSeconds(n));
+    }
 
     int32_t ux, uy, vx, vy;
     SectorRay(beamAngle(ticks_), &ux, &uy);
@@ -89,7 +99,7 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
     ticks_ = n;
     if (++ringCounter_ > kLastRadius) {
         ringCounter_ = kFirstRadius;
-        clutter_.renew(echo, ++sweeps_, simulatedSeconds(n));
+        clutter_.renew(echo, ++turn_, simulatedSeconds(n));
     }
     return counter % 4 != 0;
 }

@@ -25,6 +25,9 @@ public:
 
     // Draws the world at simulated time 0 into the empty echo page.
     void start(const RowTable& echo);
+    // Projects the world again for another centre or range, at the current
+    // simulated time; the clutter of the current turn is drawn again.
+    void setView(const RowTable& echo, GeoPoint centre, double rangeNm);
     // One tick. Returns true when this tick's frame is to be shown; the
     // overlay is then already drawn over the display page.
     bool tick(const RowTable& echo, const RowTable& display);
@@ -52,5 +55,5 @@ private:
     int32_t fadeInterval_;
     int64_t ticks_ = 0;
     int32_t ringCounter_ = 10;
-    uint64_t sweeps_ = 0;  // ring sweeps completed
+    uint64_t turn_ = 0;  // the beam's turn or the ring's sweep the clutter is drawn for
 };

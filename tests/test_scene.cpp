@@ -468,3 +468,57 @@ TEST(Clutter, NeverDamagesCoastOrShips)
                 EXPECT_EQ(echo.at(x, y) >> 5, kClutterClass) << "a stray echo at " << x << "," << y;
         }
 }
+
+TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
+{
+    const GeoPoint radar{-33.85, 151.25};
+    Scenario s = baseScenario(radar, 3);
+    s.radar.timeFactor = 30;
+    std::vector<GeoLine> coast;
+    for (int k = -6; k <= 6; ++k)
+        coast.push_back({direct(radar, 0, k * 700.0), direct(direct(radar, 0, k * 700.0), 80, 9000)});
+    for (double course : {10.0, 130.0, 250.0}) {
+        TargetSpec t;
+        const GeoPoint at = direct(radar, course + 90, 1500);
+        t.latitude = at.latitude;
+        t.longitude = at.longitude;
+        t.course = course;
+        t.speedKn = 14;
+        s.targets.push_back(t);
+    }
+    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    Page echo, display;
+    sweep.start(echo.rows);
+    for (int n = 0; n < 500; ++n)
+        sweep.tick(echo.rows, display.rows);
+    const struct {
+        GeoPoint centre;
+        double rangeNm;
+    } views[] = {{radar, 1.5}, {direct(radar, 45, 2000), 6}, {radar, 3}};
+    for (const auto& v : views) {
+        sweep.setView(echo.rows, v.centre, v.rangeNm);
+        Scenario there = s;
+        there.radar.latitude = v.centre.latitude;
+        there.radar.longitude = v.centre.longitude;
+        there.radar.rangeNm = v.rangeNm;
+        Scene fresh(there, coast);
+        Page expected;
+        fresh.setView(expected.rows, v.centre, v.rangeNm, sweep.simulatedSeconds());
+        EXPECT_EQ(echo.bytes, expected.bytes) << v.rangeNm;
+        EXPECT_EQ(sweep.scene().ringsNm(), v.rangeNm / 4);
+    }
+}
+
+TEST(Sweep, TheWorldsShorelinesAreReadAgainForAFarView)
+{
+    // From the open Atlantic, where no coast is within reach, to the Dover
+    // Strait: the shorelines there are read when the view gets there.
+    Scenario s = baseScenario({50.0, -20.0}, 12);
+    s.coast.kind = CoastKind::World;
+    ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
+    Page echo, display;
+    sweep.start(echo.rows);
+    EXPECT_EQ(std::count(echo.bytes.begin(), echo.bytes.end(), kSceneCoastCode), 0);
+    sweep.setView(echo.rows, {51.03, 1.45}, 12);
+    EXPECT_GT(std::count(echo.bytes.begin(), echo.bytes.end(), kSceneCoastCode), 200);
+}
