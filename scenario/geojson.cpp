@@ -201,8 +201,18 @@ std::vector<GeoLine> ParseGeoJsonLines(std::string_view text, const std::string&
         if (const size_t colon = why.find(": "); colon != std::string::npos)
             why = why.substr(colon + 2);
         reader.fail("", "not JSON (at byte " + std::to_string(error.byte) + ": " + why + ")");
+    } catch (const Json::exception& error) {
+        // A number too large for a double, for one.
+        std::string why = error.what();
+        if (const size_t bracket = why.find("] "); bracket != std::string::npos)
+            why = why.substr(bracket + 2);
+        reader.fail("", "not JSON (" + why + ")");
     }
-    reader.anyObject(document, "");
+    try {
+        reader.anyObject(document, "");
+    } catch (const Json::exception& error) {
+        reader.fail("", std::string("not GeoJSON (") + error.what() + ")");
+    }
     if (reader.lines.empty())
         reader.fail("", "holds no lines");
     return std::move(reader.lines);
