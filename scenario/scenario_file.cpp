@@ -5,6 +5,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +81,16 @@ void checkStructure(std::string_view text, const std::string& file)
             }
         }
     };
+    // toml++ meets a NUL byte in a key with a failed internal assertion; it
+    // is never valid TOML, so it is refused here, wherever it stands.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        const std::string_view before = text.substr(0, nul);
+        const size_t lineStart = before.rfind('\n');
+        fail(file,
+             {static_cast<uint32_t>(1 + std::count(before.begin(), before.end(), '\n')),
+              static_cast<uint32_t>(lineStart == std::string_view::npos ? nul + 1 : nul - lineStart)},
+             "a NUL byte, which TOML text never holds");
+    }
     while (i < n) {
         const char c = text[i];
         if (c == '#') {

@@ -237,6 +237,8 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
         {kRadar + "[radar]\n", "", 4, 1},  // a table defined twice
         {kRadar + "latitude = 2\n", "", 4, 0},  // a key defined twice
         {"\xff\xfe = 1\n", "", 1, 0},
+        {kRadar + "[" + std::string(1, '\0') + "x]\n", "a NUL byte, which TOML text never holds", 4, 2},
+        {kRadar + "# a comment" + std::string(1, '\0') + "\n", "a NUL byte", 4, 12},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.text);
