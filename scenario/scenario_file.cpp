@@ -1,1 +1,493 @@
-// placeholder
+// The scenario file: TOML read with toml++, then every table, key, type and
+// range checked against the fixed format, so that a mistake is reported with
+// its line and column rather than turning into a strange picture.
+#include "scenario.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Whatever a message quotes (a key, a file name, a parser's description) is
+// folded onto one line: the user sees the message as a single line.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return text;
+}
+
+std::string located(const std::string& file, const toml::source_position& at)
+{
+    std::string prefix = file;
+    if (at.line > 0) {
+        prefix += ':' + std::to_string(at.line);
+        if (at.column > 0)
+            prefix += ':' + std::to_string(at.column);
+    }
+    return prefix + ": ";
+}
+
+[[noreturn]] void fail(const std::string& file, const toml::source_position& at, const std::string& what)
+{
+    throw ScenarioError(oneLine(located(file, at) + what));
+}
+
+[[noreturn]] void fail(const std::string& file, const std::string& what)
+{
+    throw ScenarioError(oneLine(file + ": " + what));
+}
+
+// toml++ is a recursive parser and builds one node per value. Its own limit
+// on nested arrays and inline tables (256) keeps the stack safe there, but a
+// dotted key ("a.a.a. ... = 1") nests tables without limit and a few tens of
+// thousands of parts overflow the stack; and a 4 MiB file of "1," builds two
+// million nodes. So before parsing, a lexical pass (strings and comments
+// skipped, exactly as TOML delimits them) bounds both. The bounds are far
+// above anything a scenario needs: about nine thousand values at most.
+constexpr size_t kMaxStructuralTokens = 100000;
+constexpr int kMaxDotsInARun = 16;
+
+void checkStructure(std::string_view text, const std::string& file)
+{
+    size_t tokens = 0;
+    int dots = 0;
+    uint32_t line = 1, column = 0;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto startsWith = [&](std::string_view what) { return text.substr(i, what.size()) == what; };
+    auto advance = [&](size_t count) {
+        for (size_t k = 0; k < count && i < n; ++k, ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 0;
+            } else {
+                ++column;
+            }
+        }
+    };
+    // toml++ meets a NUL byte in a key with a failed internal assertion; it
+    // is never valid TOML, so it is refused here, wherever it stands.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        const std::string_view before = text.substr(0, nul);
+        const size_t lineStart = before.rfind('\n');
+        fail(file,
+             {static_cast<uint32_t>(1 + std::count(before.begin(), before.end(), '\n')),
+              static_cast<uint32_t>(lineStart == std::string_view::npos ? nul + 1 : nul - lineStart)},
+             "a NUL byte, which TOML text never holds");
+    }
+    while (i < n) {
+        const char c = text[i];
+        if (c == '#') {
+            while (i < n && text[i] != '\n')
+                advance(1);
+            continue;
+        }
+        if (startsWith("\"\"\"") || startsWith("'''")) {
+            const std::string_view close = text.substr(i, 3);
+            const bool escapes = c == '"';
+            advance(3);
+            while (i < n && !startsWith(close))
+                advance(escapes && text[i] == '\\' ? 2 : 1);
+            // A closing run may be four or five quotes long: the first ones
+            // belong to the string.
+            while (i + 3 < n && text[i + 3] == c)
+                advance(1);
+            advance(3);
+            dots = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            advance(1);
+            while (i < n && text[i] != c && text[i] != '\n')
+                advance(c == '"' && text[i] == '\\' && i + 1 < n && text[i + 1] != '\n' ? 2 : 1);
+            if (i < n && text[i] == c)
+                advance(1);
+            continue;
+        }
+        advance(1);
+        switch (c) {
+        case '=':
+        case ',':
+        case '[':
+        case '{':
+            if (++tokens > kMaxStructuralTokens)
+                fail(file, {line, column},
+                     "too many values (a scenario holds at most " + std::to_string(kMaxTargets) +
+                         " targets and " + std::to_string(kMaxRainCells) + " rain cells)");
+            dots = 0;
+            break;
+        case ']':
+        case '}':
+        case '\n':
+            dots = 0;
+            break;
+        case '.':
+            if (++dots > kMaxDotsInARun)
+                fail(file, {line, column},
+                     "a dotted key of more than " + std::to_string(kMaxDotsInARun + 1) + " parts");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+const char* typeName(const toml::node& node)
+{
+    switch (node.type()) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a floating-point number";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    default: return "nothing";
+    }
+}
+
+std::string formatNumber(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// The keys of one table, checked against what the format allows there.
+class Table {
+public:
+    // context: how messages name the table, e.g. "[radar]" or "[[target]] 3".
+    Table(const std::string& file, const toml::table& table, std::string context,
+          std::initializer_list<std::string_view> allowed)
+        : file_(file), table_(table), context_(std::move(context))
+    {
+        for (auto&& [key, node] : table) {
+            bool known = false;
+            for (std::string_view name : allowed)
+                known = known || key.str() == name;
+            if (!known)
+                fail(file_, key.source().begin,
+                     "unknown key '" + std::string(key.str()) + "' in " + context_);
+        }
+    }
+
+    // A number where a float is expected; integers are taken as they are.
+    // Bounds are inclusive unless lowExclusive.
+    std::optional<double> number(std::string_view key, double low, double high,
+                                 bool lowExclusive = false) const
+    {
+        const toml::node* node = table_.get(key);
+        if (!node)
+            return std::nullopt;
+        double value;
+        if (auto i = node->as_integer())
+            value = static_cast<double>(i->get());
+        else if (auto f = node->as_floating_point())
+            value = f->get();
+        else
+            failAt(*node, std::string(key) + " must be a number (got " + typeName(*node) + ")");
+        if (!std::isfinite(value))
+            failAt(*node, std::string(key) + " must be a finite number (got " + formatNumber(value) + ")");
+        if (value < low || value > high || (lowExclusive && value == low)) {
+            const std::string range = lowExclusive
+                ? "above " + formatNumber(low) + " and at most " + formatNumber(high)
+                : "between " + formatNumber(low) + " and " + formatNumber(high);
+            failAt(*node, std::string(key) + " must be " + range + " (got " + formatNumber(value) + ")");
+        }
+        return value;
+    }
+
+    double required(std::string_view key, double low, double high, bool lowExclusive = false) const
+    {
+        if (auto value = number(key, low, high, lowExclusive))
+            return *value;
+        failMissing(key);
+    }
+
+    std::optional<int64_t> integer(std::string_view key) const
+    {
+        const toml::node* node = table_.get(key);
+        if (!node)
+            return std::nullopt;
+        if (auto i = node->as_integer())
+            return i->get();
+        failAt(*node, std::string(key) + " must be an integer (got " + typeName(*node) + ")");
+    }
+
+    std::optional<std::string> string(std::string_view key) const
+    {
+        const toml::node* node = table_.get(key);
+        if (!node)
+            return std::nullopt;
+        if (auto s = node->as_string())
+            return s->get();
+        failAt(*node, std::string(key) + " must be a string (got " + typeName(*node) + ")");
+    }
+
+    [[noreturn]] void failAt(const toml::node& node, const std::string& what) const
+    {
+        fail(file_, node.source().begin, prefix() + what);
+    }
+
+    [[noreturn]] void failAtKey(std::string_view key, const std::string& what) const
+    {
+        fail(file_, table_.get(key)->source().begin, prefix() + what);
+    }
+
+    [[noreturn]] void failMissing(std::string_view key) const
+    {
+        fail(file_, table_.source().begin,
+             "missing required key '" + std::string(key) + "' in " + context_);
+    }
+
+private:
+    // Entries of an array of tables are named first; a plain table is named
+    // where the message would be unclear without it.
+    std::string prefix() const { return context_.rfind("[[", 0) == 0 ? context_ + ": " : ""; }
+
+    const std::string& file_;
+    const toml::table& table_;
+    std::string context_;
+};
+
+const toml::table* subTable(const std::string& file, const toml::table& root, std::string_view name)
+{
+    const toml::node* node = root.get(name);
+    if (!node)
+        return nullptr;
+    if (auto table = node->as_table())
+        return table;
+    fail(file, node->source().begin,
+         std::string(name) + " must be a table ([" + std::string(name) + "]), not " + typeName(*node));
+}
+
+// The tables of an array of tables ([[target]], [[rain]]), at most max of them.
+const toml::array* tableArray(const std::string& file, const toml::table& root, std::string_view name,
+                              size_t max, const char* what)
+{
+    const toml::node* node = root.get(name);
+    if (!node)
+        return nullptr;
+    const toml::array* array = node->as_array();
+    if (!array)
+        fail(file, node->source().begin,
+             std::string(name) + " must be an array of tables ([[" + std::string(name) + "]]), not " +
+                 typeName(*node));
+    if (array->size() > max)
+        fail(file, (*array)[max].source().begin,
+             "more than " + std::to_string(max) + " " + what + " (got " + std::to_string(array->size()) + ")");
+    for (size_t i = 0; i < array->size(); ++i)
+        if (!(*array)[i].is_table())
+            fail(file, (*array)[i].source().begin,
+                 "[[" + std::string(name) + "]] " + std::to_string(i + 1) + " must be a table, not " +
+                     typeName((*array)[i]));
+    return array;
+}
+
+RadarSettings readRadar(const std::string& file, const toml::table& root)
+{
+    const toml::table* table = subTable(file, root, "radar");
+    if (!table)
+        fail(file, "missing required table [radar]");
+    const Table radar(file, *table, "[radar]",
+                      {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
+                       "afterglow_s", "time_factor", "seed"});
+    RadarSettings r;
+    r.latitude = radar.required("latitude", -90, 90);
+    r.longitude = radar.required("longitude", -180, 180);
+    r.rangeNm = radar.number("range_nm", kMinRangeNm, kMaxRangeNm).value_or(r.rangeNm);
+    r.ringsNm = r.rangeNm / 4;
+    if (auto rings = radar.number("rings_nm", 0, kMaxRangeNm)) {
+        if (*rings > r.rangeNm)
+            radar.failAtKey("rings_nm", "rings_nm must be 0 (no rings) or at most range_nm " +
+                                            formatNumber(r.rangeNm) + " (got " + formatNumber(*rings) + ")");
+        r.ringsNm = *rings;
+        r.ringsGiven = true;
+    }
+    if (auto sweep = radar.string("sweep")) {
+        if (*sweep == "beam")
+            r.sweep = SweepKind::Beam;
+        else if (*sweep == "ring")
+            r.sweep = SweepKind::Ring;
+        else
+            radar.failAtKey("sweep", "sweep must be \"beam\" or \"ring\" (got \"" + *sweep + "\")");
+    }
+    r.rotationS = radar.number("rotation_s", kMinRotationS, kMaxRotationS).value_or(r.rotationS);
+    r.afterglowS = radar.number("afterglow_s", kMinAfterglowS, kMaxAfterglowS).value_or(r.afterglowS);
+    r.timeFactor = radar.number("time_factor", kMinTimeFactor, kMaxTimeFactor).value_or(r.timeFactor);
+    r.seed = radar.integer("seed").value_or(r.seed);
+    return r;
+}
+
+CoastSettings readCoast(const std::string& file, const toml::table& root)
+{
+    CoastSettings c;
+    const toml::table* table = subTable(file, root, "coast");
+    if (!table)
+        return c;
+    const Table coast(file, *table, "[coast]", {"map"});
+    const std::optional<std::string> map = coast.string("map");
+    if (!map || *map == "world")
+        return c;
+    if (*map == "none") {
+        c.kind = CoastKind::None;
+        return c;
+    }
+    if (map->empty() || map->find('\0') != std::string::npos)
+        coast.failAtKey("map", "map must be \"world\", \"none\" or the path of a GeoJSON file");
+    // Relative to the scenario file, so that a scenario and its map move
+    // together. A file really named "world" or "none" is written "./world".
+    const std::filesystem::path given(*map);
+    const std::filesystem::path resolved =
+        given.is_absolute() ? given : std::filesystem::path(file).parent_path() / given;
+    c.kind = CoastKind::GeoJson;
+    c.file = resolved.string();
+    struct stat info;
+    if (::stat(c.file.c_str(), &info) != 0)
+        coast.failAtKey("map", "the map file '" + c.file + "' cannot be read: " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        coast.failAtKey("map", "the map file '" + c.file + "' is not a regular file");
+    return c;
+}
+
+TargetSpec readTarget(const std::string& file, const toml::table& table, size_t number)
+{
+    const Table target(file, table, "[[target]] " + std::to_string(number),
+                       {"name", "latitude", "longitude", "course", "speed_kn", "length_m"});
+    TargetSpec t;
+    t.name = target.string("name").value_or("");
+    t.latitude = target.required("latitude", -90, 90);
+    t.longitude = target.required("longitude", -180, 180);
+    t.course = target.number("course", 0, 360).value_or(t.course);
+    t.speedKn = target.number("speed_kn", 0, 100).value_or(t.speedKn);
+    t.lengthM = target.number("length_m", 1, 1000).value_or(t.lengthM);
+    return t;
+}
+
+ClutterSettings readClutter(const std::string& file, const toml::table& root)
+{
+    ClutterSettings c;
+    const toml::table* table = subTable(file, root, "clutter");
+    if (!table)
+        return c;
+    const Table clutter(file, *table, "[clutter]", {"sea", "sea_extent_nm", "noise"});
+    c.sea = clutter.number("sea", 0, 1).value_or(c.sea);
+    c.seaExtentNm = clutter.number("sea_extent_nm", 0, kMaxRangeNm, true).value_or(c.seaExtentNm);
+    c.noise = clutter.number("noise", 0, 1).value_or(c.noise);
+    return c;
+}
+
+RainSpec readRain(const std::string& file, const toml::table& table, size_t number)
+{
+    const Table rain(file, table, "[[rain]] " + std::to_string(number),
+                     {"latitude", "longitude", "radius_nm", "intensity", "course", "speed_kn"});
+    RainSpec r;
+    r.latitude = rain.required("latitude", -90, 90);
+    r.longitude = rain.required("longitude", -180, 180);
+    r.radiusNm = rain.required("radius_nm", 0, kMaxRangeNm, true);
+    r.intensity = rain.number("intensity", 0, 1).value_or(r.intensity);
+    r.course = rain.number("course", 0, 360).value_or(r.course);
+    r.speedKn = rain.number("speed_kn", 0, 100).value_or(r.speedKn);
+    return r;
+}
+
+}  // namespace
+
+Scenario ParseScenario(std::string_view text, const std::string& fileName)
+{
+    if (text.size() > kMaxScenarioBytes)
+        fail(fileName, "larger than " + std::to_string(kMaxScenarioBytes >> 20) +
+                           " MiB, which no scenario needs");
+    checkStructure(text, fileName);
+
+    toml::table root;
+    try {
+        root = toml::parse(text, fileName);
+    } catch (const toml::parse_error& error) {
+        fail(fileName, error.source().begin, std::string(error.description()));
+    }
+
+    for (auto&& [key, node] : root) {
+        const std::string_view name = key.str();
+        if (name != "title" && name != "radar" && name != "coast" && name != "target" &&
+            name != "clutter" && name != "rain")
+            fail(fileName, key.source().begin,
+                 node.is_table() ? "unknown table [" + std::string(name) + "]"
+                                 : "unknown key '" + std::string(name) + "' at the top level");
+    }
+
+    Scenario s;
+    if (const toml::node* title = root.get("title")) {
+        if (!title->is_string())
+            fail(fileName, title->source().begin,
+                 std::string("title must be a string (got ") + typeName(*title) + ")");
+        s.title = title->as_string()->get();
+    }
+    s.radar = readRadar(fileName, root);
+    s.coast = readCoast(fileName, root);
+    if (const toml::array* targets = tableArray(fileName, root, "target", kMaxTargets, "targets"))
+        for (size_t i = 0; i < targets->size(); ++i)
+            s.targets.push_back(readTarget(fileName, *(*targets)[i].as_table(), i + 1));
+    s.clutter = readClutter(fileName, root);
+    if (const toml::array* rain = tableArray(fileName, root, "rain", kMaxRainCells, "rain cells"))
+        for (size_t i = 0; i < rain->size(); ++i)
+            s.rain.push_back(readRain(fileName, *(*rain)[i].as_table(), i + 1));
+    return s;
+}
+
+Scenario ReadScenarioFile(const std::string& path)
+{
+    // Only a regular file: a FIFO or a device would block or never end.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        fail(path, std::string("cannot be read: ") + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        fail(path, "not a regular file");
+    // Non-blocking in case the name was swapped for a FIFO since the check.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail(path, std::string("cannot be read: ") + std::strerror(errno));
+    std::string text;
+    try {
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            fail(path, "not a regular file");
+        // At most one byte more than allowed: enough to know it is too large
+        // without reading a huge file first.
+        text.resize(kMaxScenarioBytes + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t r = ::read(fd, text.data() + got, text.size() - got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                fail(path, std::string("cannot be read: ") + std::strerror(errno));
+            if (r == 0)
+                break;
+            got += static_cast<size_t>(r);
+        }
+        text.resize(got);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return ParseScenario(text, path);
+}

@@ -1,0 +1,363 @@
+// The scenario file: a full file, the defaults, every kind of bad file with
+// where it is reported, and hostile files that must be refused quickly.
+#include "scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() : path_(fs::temp_directory_path() / ("tarnscope-scenario-" + std::to_string(::getpid())))
+    {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        const fs::path p = path_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// The message of parsing text as "bad.toml", or "" when it parses.
+std::string errorOf(const std::string& text)
+{
+    try {
+        ParseScenario(text, "bad.toml");
+    } catch (const ScenarioError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+const std::string kRadar = "[radar]\nlatitude = 51.1\nlongitude = 1.45\n";
+
+TEST(ScenarioFile, FullFileGivesItsModel)
+{
+    TempDir dir;
+    dir.write("strait.geojson", "{}");
+    const std::string path = dir.write("dover.toml", R"(title = "Dover Strait"
+[radar]
+latitude = 51.10
+longitude = -1.45
+range_nm = 12
+rings_nm = 2.5
+sweep = "ring"
+rotation_s = 3
+afterglow_s = 4.5
+time_factor = 60
+seed = -9223372036854775808
+[coast]
+map = "strait.geojson"
+[[target]]
+name = "ferry"
+latitude = 51.05
+longitude = 1.60
+course = 300
+speed_kn = 20
+length_m = 180
+[[target]]
+latitude = -51
+longitude = 180
+course = 360
+[clutter]
+sea = 0.5
+sea_extent_nm = 3
+noise = 0.1
+[[rain]]
+latitude = 51.2
+longitude = 1.7
+radius_nm = 1.5
+intensity = 0.6
+course = 45
+speed_kn = 15
+)");
+    const Scenario s = ReadScenarioFile(path);
+    EXPECT_EQ(s.title, "Dover Strait");
+    EXPECT_EQ(s.radar.latitude, 51.10);
+    EXPECT_EQ(s.radar.longitude, -1.45);
+    EXPECT_EQ(s.radar.rangeNm, 12);
+    EXPECT_EQ(s.radar.ringsNm, 2.5);
+    EXPECT_TRUE(s.radar.ringsGiven);
+    EXPECT_EQ(s.radar.sweep, SweepKind::Ring);
+    EXPECT_EQ(s.radar.rotationS, 3);
+    EXPECT_EQ(s.radar.afterglowS, 4.5);
+    EXPECT_EQ(s.radar.timeFactor, 60);
+    EXPECT_EQ(s.radar.seed, INT64_MIN);
+    EXPECT_EQ(s.coast.kind, CoastKind::GeoJson);
+    EXPECT_EQ(s.coast.file, dir.path("strait.geojson"));
+    ASSERT_EQ(s.targets.size(), 2u);
+    EXPECT_EQ(s.targets[0].name, "ferry");
+    EXPECT_EQ(s.targets[0].latitude, 51.05);
+    EXPECT_EQ(s.targets[0].longitude, 1.60);
+    EXPECT_EQ(s.targets[0].course, 300);
+    EXPECT_EQ(s.targets[0].speedKn, 20);
+    EXPECT_EQ(s.targets[0].lengthM, 180);
+    EXPECT_EQ(s.targets[1].name, "");
+    EXPECT_EQ(s.targets[1].longitude, 180);
+    EXPECT_EQ(s.targets[1].course, 360);
+    EXPECT_EQ(s.targets[1].lengthM, 50);
+    EXPECT_EQ(s.clutter.sea, 0.5);
+    EXPECT_EQ(s.clutter.seaExtentNm, 3);
+    EXPECT_EQ(s.clutter.noise, 0.1);
+    ASSERT_EQ(s.rain.size(), 1u);
+    EXPECT_EQ(s.rain[0].latitude, 51.2);
+    EXPECT_EQ(s.rain[0].longitude, 1.7);
+    EXPECT_EQ(s.rain[0].radiusNm, 1.5);
+    EXPECT_EQ(s.rain[0].intensity, 0.6);
+    EXPECT_EQ(s.rain[0].course, 45);
+    EXPECT_EQ(s.rain[0].speedKn, 15);
+}
+
+TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
+{
+    const Scenario s = ParseScenario("[radar]\nlatitude = -33.8\nlongitude = 151\nrange_nm = 6\n"
+                                     "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 96\n",
+                                     "x.toml");
+    EXPECT_EQ(s.title, "");
+    EXPECT_EQ(s.radar.rangeNm, 6);
+    EXPECT_EQ(s.radar.ringsNm, 1.5);  // a quarter of the range
+    EXPECT_FALSE(s.radar.ringsGiven);
+    EXPECT_EQ(s.radar.sweep, SweepKind::Beam);
+    EXPECT_EQ(s.radar.rotationS, 2.56);
+    EXPECT_EQ(s.radar.afterglowS, 2.5);
+    EXPECT_EQ(s.radar.timeFactor, 1);
+    EXPECT_EQ(s.radar.seed, 1);
+    EXPECT_EQ(s.coast.kind, CoastKind::World);
+    EXPECT_TRUE(s.targets.empty());
+    EXPECT_EQ(s.clutter.sea, 0);
+    EXPECT_EQ(s.clutter.seaExtentNm, 2);
+    EXPECT_EQ(s.clutter.noise, 0);
+    ASSERT_EQ(s.rain.size(), 1u);
+    EXPECT_EQ(s.rain[0].intensity, 0.5);
+    EXPECT_EQ(s.rain[0].course, 0);
+    EXPECT_EQ(s.rain[0].speedKn, 0);
+
+    EXPECT_EQ(ParseScenario(kRadar + "[coast]\nmap = \"none\"\n", "x.toml").coast.kind, CoastKind::None);
+    EXPECT_EQ(ParseScenario(kRadar + "[coast]\nmap = \"world\"\n", "x.toml").coast.kind, CoastKind::World);
+    EXPECT_EQ(ParseScenario(kRadar + "rings_nm = 0\n", "x.toml").radar.ringsNm, 0);
+    // Inline tables and dotted keys are TOML like any other.
+    EXPECT_EQ(ParseScenario("radar = {latitude = 1, longitude = 2}\ntarget = [{latitude = 0, longitude = 0}]\n",
+                            "x.toml").targets.size(), 1u);
+    EXPECT_EQ(ParseScenario("radar.latitude = 1\nradar.longitude = 2\n", "x.toml").radar.longitude, 2);
+}
+
+struct BadFile {
+    std::string text;
+    std::string fragment;  // part of the message after the position
+    int line;              // 0: the position is not required
+    int column;
+};
+
+TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
+{
+    const BadFile cases[] = {
+        {"this is not toml", "", 1, 0},
+        {"[radar\nlatitude = 1", "", 1, 0},
+        {"title = \"a\nb\"\n", "", 1, 0},
+        {"", "missing required table [radar]", 0, 0},
+        {"title = \"x\"\n", "missing required table [radar]", 0, 0},
+        {"[radar]\nlongitude = 1\n", "missing required key 'latitude' in [radar]", 1, 1},
+        {"[radar]\nlatitude = 1\n", "missing required key 'longitude' in [radar]", 1, 1},
+        {kRadar + "rnage_nm = 12\n", "unknown key 'rnage_nm' in [radar]", 4, 1},
+        {kRadar + "[radar2]\n", "unknown table [radar2]", 4, 2},
+        {"speed = 1\n" + kRadar, "unknown key 'speed' at the top level", 1, 1},
+        {kRadar + "[coast]\nfile = \"x\"\n", "unknown key 'file' in [coast]", 5, 1},
+        {kRadar + "[clutter]\nrain = 1\n", "unknown key 'rain' in [clutter]", 5, 1},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nheading = 3\n",
+         "unknown key 'heading' in [[target]] 1", 7, 1},
+        {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\nsize = 3\n",
+         "unknown key 'size' in [[rain]] 1", 8, 1},
+        {"title = 3\n" + kRadar, "title must be a string (got an integer)", 1, 9},
+        {"radar = 3\n", "radar must be a table ([radar]), not an integer", 1, 9},
+        {kRadar + "range_nm = 200\n", "range_nm must be between 0.25 and 96 (got 200)", 4, 12},
+        {kRadar + "range_nm = 0.2\n", "range_nm must be between 0.25 and 96 (got 0.2)", 4, 12},
+        {kRadar + "range_nm = \"12\"\n", "range_nm must be a number (got a string)", 4, 12},
+        {kRadar + "range_nm = nan\n", "range_nm must be a finite number (got nan)", 4, 12},
+        {kRadar + "range_nm = inf\n", "range_nm must be a finite number (got inf)", 4, 12},
+        {kRadar + "range_nm = 1e400\n", "", 4, 0},
+        {kRadar + "range_nm = 99999999999999999999\n", "", 4, 0},
+        {kRadar + "range_nm = true\n", "range_nm must be a number (got a boolean)", 4, 12},
+        {"[radar]\nlatitude = 90.5\nlongitude = 0\n", "latitude must be between -90 and 90 (got 90.5)", 2, 12},
+        {"[radar]\nlatitude = 0\nlongitude = 181\n", "longitude must be between -180 and 180 (got 181)", 3, 13},
+        {"[radar]\nlatitude = 0\nlongitude = 360\n", "longitude must be between -180 and 180", 3, 13},
+        {kRadar + "range_nm = 4\nrings_nm = 5\n", "rings_nm must be 0 (no rings) or at most range_nm 4 (got 5)", 5, 12},
+        {kRadar + "rings_nm = -1\n", "rings_nm must be between 0 and 96 (got -1)", 4, 12},
+        {kRadar + "sweep = \"fan\"\n", "sweep must be \"beam\" or \"ring\" (got \"fan\")", 4, 9},
+        {kRadar + "rotation_s = 0.4\n", "rotation_s must be between 0.5 and 10", 4, 14},
+        {kRadar + "afterglow_s = 61\n", "afterglow_s must be between 0.1 and 60", 4, 15},
+        {kRadar + "time_factor = 0.5\n", "time_factor must be between 1 and 3600", 4, 15},
+        {kRadar + "seed = 1.5\n", "seed must be an integer (got a floating-point number)", 4, 8},
+        {kRadar + "seed = 99999999999999999999\n", "", 4, 0},
+        {kRadar + "[coast]\nmap = 3\n", "map must be a string (got an integer)", 5, 7},
+        {kRadar + "[coast]\nmap = \"\"\n", "map must be \"world\", \"none\" or the path of a GeoJSON file", 5, 7},
+        {kRadar + "[coast]\nmap = \"a\\u0000b\"\n", "map must be", 5, 7},
+        {kRadar + "[coast]\nmap = \"no-such-map.geojson\"\n",
+         "the map file 'no-such-map.geojson' cannot be read: No such file or directory", 5, 7},
+        {kRadar + "[coast]\nmap = \"/\"\n", "the map file '/' is not a regular file", 5, 7},
+        {kRadar + "[target]\nlatitude = 0\nlongitude = 0\n",
+         "target must be an array of tables ([[target]]), not a table", 4, 1},
+        {"target = 3\n" + kRadar, "target must be an array of tables ([[target]]), not an integer", 1, 10},
+        {"target = [3]\n" + kRadar, "[[target]] 1 must be a table, not an integer", 1, 11},
+        {kRadar + "[[target]]\nlongitude = 0\n", "missing required key 'latitude' in [[target]] 1", 4, 1},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\n[[target]]\nlatitude = 0\nlongitude = 0\n"
+                  "[[target]]\nlatitude = 0\nlongitude = 0\nspeed_kn = 101\n",
+         "[[target]] 3: speed_kn must be between 0 and 100 (got 101)", 13, 12},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\ncourse = 360.5\n",
+         "[[target]] 1: course must be between 0 and 360 (got 360.5)", 7, 10},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nlength_m = 0.5\n",
+         "[[target]] 1: length_m must be between 1 and 1000", 7, 12},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nname = 1\n", "[[target]] 1: name must be a string", 7, 8},
+        {kRadar + "[clutter]\nsea = 1.5\n", "sea must be between 0 and 1 (got 1.5)", 5, 7},
+        {kRadar + "[clutter]\nnoise = -0.1\n", "noise must be between 0 and 1", 5, 9},
+        {kRadar + "[clutter]\nsea_extent_nm = 0\n", "sea_extent_nm must be above 0 and at most 96 (got 0)", 5, 17},
+        {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\n", "missing required key 'radius_nm' in [[rain]] 1", 4, 1},
+        {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 0\n",
+         "[[rain]] 1: radius_nm must be above 0 and at most 96 (got 0)", 7, 13},
+        {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\nintensity = 2\n",
+         "[[rain]] 1: intensity must be between 0 and 1 (got 2)", 8, 13},
+        {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\nspeed_kn = -1\n",
+         "[[rain]] 1: speed_kn must be between 0 and 100", 8, 12},
+        {kRadar + "[radar]\n", "", 4, 1},  // a table defined twice
+        {kRadar + "latitude = 2\n", "", 4, 0},  // a key defined twice
+        {"\xff\xfe = 1\n", "", 1, 0},
+        {kRadar + "[" + std::string(1, '\0') + "x]\n", "a NUL byte, which TOML text never holds", 4, 2},
+        {kRadar + "# a comment" + std::string(1, '\0') + "\n", "a NUL byte", 4, 12},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string message = errorOf(c.text);
+        ASSERT_FALSE(message.empty());
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        std::string prefix = "bad.toml:";
+        if (c.line > 0)
+            prefix += std::to_string(c.line) + ":";
+        if (c.column > 0)
+            prefix += std::to_string(c.column) + ": ";
+        EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+        EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+    }
+}
+
+// Repeats unit n times.
+std::string repeat(const std::string& unit, size_t n)
+{
+    std::string text;
+    text.reserve(unit.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        text += unit;
+    return text;
+}
+
+TEST(ScenarioFile, TooManyTargetsOrRainCells)
+{
+    const std::string target = "[[target]]\nlatitude = 0\nlongitude = 0\n";
+    EXPECT_EQ(ParseScenario(kRadar + repeat(target, 1000), "x.toml").targets.size(), 1000u);
+    EXPECT_EQ(errorOf(kRadar + repeat(target, 1001)), "bad.toml:3004:1: more than 1000 targets (got 1001)");
+    const std::string rain = "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\n";
+    EXPECT_EQ(ParseScenario(kRadar + repeat(rain, 100), "x.toml").rain.size(), 100u);
+    EXPECT_NE(errorOf(kRadar + repeat(rain, 101)).find("more than 100 rain cells (got 101)"), std::string::npos);
+}
+
+// Each refused with a message, none crashing or taking long: a million
+// targets in the shortest form, a million-element array, nesting far deeper
+// than any scenario, and an oversized file.
+TEST(ScenarioFile, HostileTextIsRefused)
+{
+    const struct {
+        std::string text;
+        std::string fragment;
+    } cases[] = {
+        {kRadar + "target = [" + repeat("{},", 1000000) + "]\n", "too many values"},
+        {kRadar + "[[target]]\n" + repeat("a=1\n", 1000000), "too many values"},
+        {"x = [" + repeat("1,", 1000000) + "]\n", "too many values"},
+        {"x = " + repeat("[", 10000) + repeat("]", 10000) + "\n", "nested"},
+        {"x = " + repeat("{a=", 10000) + "1" + repeat("}", 10000) + "\n", "nested"},
+        {"a" + repeat(".a", 100000) + " = 1\n", "dotted key"},
+        {"[a" + repeat(" . a", 100000) + "]\n", "dotted key"},
+        {"x = [" + repeat("[", 200) + repeat("]", 200) + "]\n" + kRadar, "unknown key 'x'"},
+        {repeat("#", kMaxScenarioBytes + 1), "larger than 4 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const std::string message = errorOf(c.text);
+        EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+    // Dots inside strings and comments, and many short dotted keys, are fine.
+    EXPECT_EQ(ParseScenario(kRadar + "# " + repeat(".", 1000) + "\n[coast]\nmap = \"none\" # ...\n" +
+                                "[[target]]\nname = \"" + repeat(".", 1000) + "\"\nlatitude = 1.5\nlongitude = 1.5\n",
+                            "x.toml").targets[0].name.size(), 1000u);
+}
+
+TEST(ScenarioFile, ReadingRefusesWhatIsNotASmallRegularFile)
+{
+    TempDir dir;
+    // A name that is not UTF-8 reaches the file system unchanged.
+    const std::string odd = dir.write("radar-\xe9\xff.toml", kRadar);
+    EXPECT_EQ(ReadScenarioFile(odd).radar.latitude, 51.1);
+
+    const std::string fifo = dir.path("fifo.toml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir.write("big.toml", kRadar + repeat("#", kMaxScenarioBytes));
+    // A sparse file of 100 GiB: only its first bytes may be read.
+    const std::string huge = dir.path("huge.toml");
+    fs::resize_file(dir.write("huge.toml", ""), uintmax_t{100} << 30);
+
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {dir.path("missing.toml"), dir.path("missing.toml") + ": cannot be read: No such file or directory"},
+        {dir.path(""), dir.path("") + ": not a regular file"},
+        {fifo, fifo + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {big, big + ": larger than 4 MiB, which no scenario needs"},
+        {huge, huge + ": larger than 4 MiB, which no scenario needs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            ReadScenarioFile(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST(ScenarioFile, MapPathIsTakenFromTheScenarioFolder)
+{
+    TempDir dir;
+    fs::create_directories(dir.path("maps"));
+    dir.write("maps/coast.geojson", "{}");
+    const std::string scenario = dir.write("s.toml", kRadar + "[coast]\nmap = \"maps/coast.geojson\"\n");
+    EXPECT_EQ(ReadScenarioFile(scenario).coast.file, dir.path("maps/coast.geojson"));
+    // An absolute path stays as it is; a bare scenario name means the current folder.
+    EXPECT_EQ(ParseScenario(kRadar + "[coast]\nmap = \"" + dir.path("maps/coast.geojson") + "\"\n", "x.toml").coast.file,
+              dir.path("maps/coast.geojson"));
+    try {
+        ParseScenario(kRadar + "[coast]\nmap = \"maps/coast.geojson\"\n", "elsewhere/s.toml");
+        ADD_FAILURE() << "a map beside another folder's scenario was found";
+    } catch (const ScenarioError& e) {
+        EXPECT_NE(std::string(e.what()).find("'elsewhere/maps/coast.geojson'"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
