@@ -2,9 +2,10 @@
 // trace it leaves along its leading edge.
 //
 // The sector rules (raster.h) are half-planes, so on one row of pixels each
-// of them is a half-line of columns whose end is one exact integer division;
-// intersected with the disc's run on that row (an exact integer square root)
-// they leave one run, copied whole. Everything is 64-bit: directions are full
+// of them is a half-line of columns whose end is an exact integer quotient,
+// stepped from row to row by its remainder; intersected with the disc's run
+// on that row (an exact integer square root, also stepped) they leave one
+// run, copied whole. Everything is 64-bit: directions are full
 // int32 vectors, offsets reach 65535, and their products stay below 2^48.
 #include "raster.h"
 
@@ -55,43 +56,101 @@ struct Run {
 constexpr Run kAll{-kNone, kNone};
 constexpr Run kEmpty{1, 0};
 
-// On row dy, the columns dx with d = (dx, dy) != (0, 0) at or after u:
-// cross(u, d) = ux*dy - uy*dx < 0, or == 0 with dot(u, d) > 0. Where the cross
-// product is 0, uy*dx = ux*dy, so uy*dot = ux*ux*dy + uy*uy*dy and the dot
-// product has the sign of uy*dy: that decides whether the end column itself,
-// when the division is exact, belongs.
-Run atOrAfter(int64_t ux, int64_t uy, int64_t dy)
-{
-    const int64_t n = ux * dy;
-    if (uy > 0)  // dx > n / uy, or dx == n / uy above the centre
-        return {dy > 0 ? ceilDiv(n, uy) : floorDiv(n, uy) + 1, kNone};
-    if (uy < 0)  // dx < -n / |uy|, or equal below the centre
-        return {-kNone, dy < 0 ? floorDiv(-n, -uy) : ceilDiv(-n, -uy) - 1};
-    // u points east or west: whole rows on its clockwise side, and on the
-    // centre's row the ray u itself.
-    if (n < 0)
-        return kAll;
-    if (n > 0)
-        return kEmpty;
-    return ux > 0 ? Run{1, kNone} : Run{-kNone, -1};
-}
+// floor(a * dy / d) and its remainder for dy, dy + 1, dy + 2, ... (d > 0),
+// stepped by the quotient and remainder of a / d: one division per call
+// rather than one per row.
+class FloorSteps {
+public:
+    FloorSteps() = default;
+    FloorSteps(int64_t a, int64_t d, int64_t dy) : d_(d), stepQ_(floorDiv(a, d)), stepR_(a - stepQ_ * d)
+    {
+        q_ = floorDiv(a * dy, d);
+        r_ = a * dy - q_ * d;
+    }
+    int64_t floor() const { return q_; }
+    int64_t ceil() const { return q_ + (r_ != 0); }
+    void next()
+    {
+        q_ += stepQ_;
+        r_ += stepR_;
+        if (r_ >= d_) {
+            r_ -= d_;
+            ++q_;
+        }
+    }
 
-// On row dy, the columns dx strictly before v: vx*dy - vy*dx > 0.
-Run strictlyBefore(int64_t vx, int64_t vy, int64_t dy)
-{
-    const int64_t n = vx * dy;
-    if (vy > 0)
-        return {-kNone, ceilDiv(n, vy) - 1};
-    if (vy < 0)
-        return {floorDiv(-n, -vy) + 1, kNone};
-    return n > 0 ? kAll : kEmpty;
-}
+private:
+    int64_t d_ = 1, stepQ_ = 0, stepR_ = 0, q_ = 0, r_ = 0;
+};
+
+// One edge of the sector on row after row: the columns dx, with
+// d = (dx, dy) != (0, 0), at or after u, or strictly before v.
+//
+// At or after u: cross(u, d) = ux*dy - uy*dx < 0, or == 0 with dot(u, d) > 0.
+// Where the cross product is 0, uy*dx = ux*dy, so uy*dot = ux*ux*dy + uy*uy*dy
+// and the dot product has the sign of uy*dy: that decides whether the end
+// column itself, when the division is exact, belongs. For uy > 0 that is
+// dx >= ux*dy/uy above the centre and dx > ux*dy/uy elsewhere; for uy < 0,
+// dx <= -ux*dy/|uy| below the centre and dx < -ux*dy/|uy| elsewhere; for an
+// east or west u, the whole rows on its clockwise side and, on the centre's
+// row, the ray u itself.
+// Strictly before v: vx*dy - vy*dx > 0, so dx < vx*dy/vy for vy > 0,
+// dx > -vx*dy/|vy| for vy < 0, and whole rows or none for vy = 0.
+class Edge {
+public:
+    Edge(bool isStart, int64_t x, int64_t y, int64_t dy) : start_(isStart), x_(x), y_(y), dy_(dy)
+    {
+        if (y > 0)
+            steps_ = FloorSteps(x, y, dy);
+        else if (y < 0)
+            steps_ = FloorSteps(-x, -y, dy);
+    }
+
+    Run run() const
+    {
+        if (y_ > 0) {
+            if (start_)
+                return {dy_ > 0 ? steps_.ceil() : steps_.floor() + 1, kNone};
+            return {-kNone, steps_.ceil() - 1};
+        }
+        if (y_ < 0) {
+            if (start_)
+                return {-kNone, dy_ < 0 ? steps_.floor() : steps_.ceil() - 1};
+            return {steps_.floor() + 1, kNone};
+        }
+        const int64_t side = x_ * dy_;
+        if (!start_)
+            return side > 0 ? kAll : kEmpty;
+        if (side != 0)
+            return side < 0 ? kAll : kEmpty;
+        return x_ > 0 ? Run{1, kNone} : Run{-kNone, -1};
+    }
+
+    void next()
+    {
+        ++dy_;
+        steps_.next();
+    }
+
+private:
+    bool start_;
+    int64_t x_, y_, dy_;
+    FloorSteps steps_;
+};
 
 // What the sector copy does with one run: a plain copy or the gain gate.
 struct PlainCopy {
     void operator()(const uint8_t* from, uint8_t* to, size_t n) const
     {
-        std::memmove(to, from, n);  // src and dst may be one page
+        // Most runs of a tick's thin sector are a few pixels long, where a
+        // call costs more than the bytes. src and dst may be one page: then
+        // from == to, which both ways handle.
+        if (n <= 8) {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        } else {
+            std::memmove(to, from, n);
+        }
     }
 };
 struct GatedCopy {
@@ -159,12 +218,20 @@ void copySector(const RowTable& src, const RowTable& dst, int32_t cx, int32_t cy
     const Run columns = inPage ? kAll : Run{-x0, w - 1 - x0};
     const int64_t yFirst = inPage ? box.yMin : std::max(box.yMin, -y0);
     const int64_t yLast = inPage ? box.yMax : std::min(box.yMax, h - 1 - y0);
+    if (yFirst > yLast)
+        return;
     const int64_t rr = int64_t{r} * r;
-    for (int64_t dy = yFirst; dy <= yLast; ++dy) {
-        const int64_t half = isqrt(rr - dy * dy);
+    Edge start(true, ux, uy, yFirst), end(false, vx, vy, yFirst);
+    int64_t half = isqrt(rr - yFirst * yFirst);  // the disc's run, followed row by row
+    for (int64_t dy = yFirst; dy <= yLast; ++dy, start.next(), end.next()) {
+        const int64_t m = rr - dy * dy;
+        while ((half + 1) * (half + 1) <= m)
+            ++half;
+        while (half * half > m)
+            --half;
         Run run{-half, half};
-        run &= atOrAfter(ux, uy, dy);
-        run &= strictlyBefore(vx, vy, dy);
+        run &= start.run();
+        run &= end.run();
         run &= columns;
         if (run.lo > run.hi)
             continue;
@@ -271,19 +338,41 @@ void DrawTrace(const RowTable& rows, int32_t cx, int32_t cy, int32_t r, int32_t 
                                          x0 + std::max(dx1, dxn), y0 + std::max(dy1, dyn));
     const auto value = static_cast<uint8_t>(code);
     int64_t c = ceilDiv(p, q), e = c * q - p;  // step 1
-    for (int64_t k = 1; k <= n; ++k) {
-        int64_t dx, dy;
-        offset(k, minorSign * c, dx, dy);
-        const int64_t x = x0 + dx, y = y0 + dy;
-        if (inPage || rows.containsBox(x, y, x, y))
-            rows[static_cast<int32_t>(y)][x] = value;
-        e -= p;  // to step k + 1
+    // To step k + 1: one along the major axis, and the minor offset moves by
+    // the sign of the change of c.
+    const auto advance = [&]() -> int {
+        e -= p;
         if (e < 0) {
             e += q;
             ++c;
-        } else if (e >= q) {
+            return 1;
+        }
+        if (e >= q) {
             e -= q;
             --c;
+            return -1;
         }
+        return 0;
+    };
+    if (inPage) {
+        // Pitch stepping from the first pixel; no test per pixel.
+        const ptrdiff_t pitch = rows.width();
+        const ptrdiff_t majorStep = yMajor ? majorSign * pitch : majorSign;
+        const ptrdiff_t minorStep = minorSign * (yMajor ? 1 : pitch);
+        uint8_t* at = rows[static_cast<int32_t>(y0 + dy1)] + (x0 + dx1);
+        for (int64_t k = 1;; ++k) {
+            *at = value;
+            if (k == n)
+                break;
+            at += majorStep + advance() * minorStep;
+        }
+        return;
+    }
+    for (int64_t k = 1; k <= n; ++k, advance()) {
+        int64_t dx, dy;
+        offset(k, minorSign * c, dx, dy);
+        const int64_t x = x0 + dx, y = y0 + dy;
+        if (rows.containsBox(x, y, x, y))
+            rows[static_cast<int32_t>(y)][x] = value;
     }
 }
