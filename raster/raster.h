@@ -262,20 +262,23 @@ void FadePage16(const RowTable& rows, int32_t rowCount);  // 4 class bits, 4 bri
 // north, (0, 1), by the same two tests.
 //
 // So consecutive sectors [r0, r1), [r1, r2), ... whose rays go round
-// clockwise, each step less than half a turn (or no step: equal rays copy
-// nothing), cover every pixel exactly once per turn, the centre included: no
-// gap and no pixel twice, whatever the step. With SectorRay below that holds
-// for any steps of the angle from 1024 units (about 0.09 degrees) up to just
-// under half a turn: a 10 ms tick gives that for every rotation period from
-// 20 ms (exclusive) to about 11 hours.
+// clockwise, each step less than half a turn (or no step: rays of one
+// direction copy nothing), cover every pixel exactly once per turn, the
+// centre included: no gap and no pixel twice, whatever the steps. The rays
+// of SectorRay below never step back, so ticks of 10 ms do that for every
+// rotation period above 20 ms; at 20 ms or less a tick is half a turn or
+// more and must be split into smaller steps.
 
 // Beam directions from binary angles: a full turn is 2^32 units, clockwise
 // from north. Writes (round(2^20 * sin a), round(2^20 * cos a)), x east and
 // y north, halves away from zero. The angle is reduced to its quarter turn
 // first, so quarter turns are exact (0 gives (0, 1 << 20), 1 << 30 gives
-// (1 << 20, 0)) and the four quarters are the same table turned. The rounding
-// moves a ray by at most 2^-20.5 radians (under 460 units), so the rays of
-// two angles 1024 or more units apart keep their order.
+// (1 << 20, 0)) and the four quarters are the same table turned. Within a
+// quarter both components are monotonic and so is rounding, so a later angle
+// (less than half a turn later) never gives a ray behind an earlier one:
+// cross(ray(a), ray(b)) <= 0, and 0 only for rays of one direction, which
+// rounding gives angles less than about 920 units apart (a ray moves by at
+// most 2^-20.5 radians, under 460 units); from 1024 units apart it is < 0.
 void SectorRay(uint32_t angle, int32_t* x, int32_t* y);
 
 // Copies from src into dst every pixel (cx + dx, cy + dy) of the disc

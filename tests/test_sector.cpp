@@ -130,16 +130,23 @@ TEST(SectorRay, QuarterTurnsAreExactAndTheQuartersAlike)
     }
 
     // Each quarter turn is the previous one turned clockwise, (x, y) -> (y, -x);
-    // every ray is 2^20 long to within a unit; and angles 1024 units apart
-    // give rays strictly in clockwise order, which the partition relies on.
+    // every ray is 2^20 long to within a unit; and a ray never falls behind
+    // an earlier angle's: for angles under half a turn apart the later ray is
+    // clockwise of the earlier or points the same way, strictly clockwise
+    // from 1024 units on. The partition relies on that.
     std::mt19937 rng(7);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 400000; ++i) {
         const uint32_t a = static_cast<uint32_t>(rng());
-        const Vec d = ray(a), turned = ray(a + (1u << 30)), next = ray(a + 1024);
+        const uint32_t step = (static_cast<uint32_t>(rng()) & 0x7FFFFFFFu) >> (rng() % 31);
+        const Vec d = ray(a), turned = ray(a + (1u << 30)), later = ray(a + step);
         ASSERT_EQ(turned.x, d.y) << a;
         ASSERT_EQ(turned.y, -d.x) << a;
         ASSERT_NEAR(std::hypot(double(d.x), double(d.y)), 1 << 20, 1.0) << a;
-        ASSERT_LT(cross(d, next), 0) << a;
+        if (step >= 1024)
+            ASSERT_LT(cross(d, later), 0) << a << " + " << step;
+        else
+            ASSERT_TRUE(cross(d, later) < 0 || (cross(d, later) == 0 && dot(d, later) > 0))
+                << a << " + " << step;
     }
 }
 
@@ -238,6 +245,46 @@ TEST(CopySector, SmallIntegerRaysPartitionTheDisc)
             }
         ASSERT_TRUE(display.guardsIntact());
     });
+}
+
+// Steps smaller than the rays' rounding (a beam turning once in many hours)
+// often give the same ray twice running; the chain of ticks must still
+// reveal every pixel once. Seen from 60,000 pixels out, a small page watches
+// the sector's edge sweep past.
+TEST(CopySector, StepsBelowTheRoundingStillChain)
+{
+    int repeated = 0;
+    forEachSeed(12, [&](std::mt19937& rng) {
+        const uint32_t a0 = static_cast<uint32_t>(rng());
+        const int32_t range = 60000, r = 60100;
+        const double b = (a0 + 225000.0) * (2 * M_PI / 4294967296.0);  // mid-sweep
+        const auto cx = static_cast<int32_t>(24 - std::lround(range * std::sin(b)));
+        const auto cy = static_cast<int32_t>(24 - std::lround(range * std::cos(b)));
+        GuardedPage echo(48, 48, 1), display(48, 48, 0);
+        std::vector<int32_t> count(display.size(), 0);
+        uint32_t a = a0;
+        Vec u = ray(a0);
+        for (int i = 0; i < 1500; ++i) {
+            a += static_cast<uint32_t>(rng() % 600);
+            const Vec v = ray(a);
+            repeated += cross(u, v) == 0;
+            copySector(echo, display, cx, cy, r, u, v);
+            drainInto(display, count);
+            u = v;
+        }
+        const Vec first = ray(a0);
+        ASSERT_LT(cross(first, u), 0);
+        int64_t revealed = 0;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 48; ++x) {
+                const int32_t want = inSector(first, u, r, {x - cx, y - cy}) ? 1 : 0;
+                ASSERT_EQ(count[static_cast<size_t>(y) * 48 + x], want) << x << "," << y;
+                revealed += want;
+            }
+        EXPECT_GT(revealed, 200);  // the edge crossed the page
+        EXPECT_LT(revealed, 48 * 48 - 200);
+    });
+    EXPECT_GT(repeated, 0);  // the case this is about did occur
 }
 
 // A direction for a random case: beam rays, small integers (exact ties on
