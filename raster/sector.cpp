@@ -205,8 +205,8 @@ void copySector(const RowTable& src, const RowTable& dst, int32_t cx, int32_t cy
     if (ux * vy - uy * vx >= 0)  // zero vectors give 0 too
         return;
 
-    // The centre, by the north test; it lies in every row's run's gap, so it
-    // is copied on its own.
+    // The centre has no bearing: both edges leave dx = 0 out of its row's
+    // run, so it is copied on its own, when the sector holds north.
     if (src.contains(cx, cy) && (ux < 0 || (ux == 0 && uy > 0)) && vx > 0)
         op(src[cy] + cx, dst[cy] + cx, 1);
 
