@@ -242,3 +242,73 @@ void CopyThickCircle(const RowTable& src, const RowTable& dst, int32_t cx, int32
 
 void FadePage32(const RowTable& rows, int32_t rowCount);  // 3 class bits, 5 brightness bits
 void FadePage16(const RowTable& rows, int32_t rowCount);  // 4 class bits, 4 brightness bits
+
+// ---------------------------------------------------------------------------
+// The rotating beam. Directions are integer vectors d = (dx, dy), x east and y
+// north (rows count upward), so a bearing, clockwise from north, turns the
+// other way from the usual mathematical angle. With cross(a, b) = ax*by - ay*bx
+// and dot(a, b) = ax*bx + ay*by, all in 64-bit (or wider) arithmetic,
+// clockwise is negative: cross(north, east) = cross((0,1), (1,0)) = -1.
+//
+// A pixel offset d from the centre is
+//   at or after u       when cross(u, d) < 0, or cross(u, d) == 0 and
+//                       dot(u, d) > 0 (the ray u itself, not its opposite);
+//   strictly before v   when cross(v, d) > 0.
+// The sector [u, v) is defined only when v is strictly clockwise of u by less
+// than half a turn, cross(u, v) < 0; for any other u and v (a zero vector,
+// equal or opposite directions, half a turn or more) nothing is copied. A
+// pixel d != (0, 0) belongs to it when it is at or after u and strictly
+// before v. The centre has no bearing: it belongs to the sector that holds
+// north, (0, 1), by the same two tests.
+//
+// So consecutive sectors [r0, r1), [r1, r2), ... whose rays go round
+// clockwise, each step less than half a turn (or no step: rays of one
+// direction copy nothing), cover every pixel exactly once per turn, the
+// centre included: no gap and no pixel twice, whatever the steps. The rays
+// of SectorRay below never step back, so ticks of 10 ms do that for every
+// rotation period above 20 ms; at 20 ms or less a tick is half a turn or
+// more and must be split into smaller steps.
+
+// Beam directions from binary angles: a full turn is 2^32 units, clockwise
+// from north. Writes (round(2^20 * sin a), round(2^20 * cos a)), x east and
+// y north, halves away from zero. The angle is reduced to its quarter turn
+// first, so quarter turns are exact (0 gives (0, 1 << 20), 1 << 30 gives
+// (1 << 20, 0)) and the four quarters are the same table turned. Within a
+// quarter both components are monotonic and so is rounding, so a later angle
+// (less than half a turn later) never gives a ray behind an earlier one:
+// cross(ray(a), ray(b)) <= 0, and 0 only for rays of one direction, which
+// rounding gives angles less than about 920 units apart (a ray moves by at
+// most 2^-20.5 radians, under 460 units); from 1024 units apart it is < 0.
+void SectorRay(uint32_t angle, int32_t* x, int32_t* y);
+
+// Copies from src into dst every pixel (cx + dx, cy + dy) of the disc
+// dx*dx + dy*dy <= r*r whose offset belongs to the sector [u, v) as above.
+// Does nothing when the pages differ in width or height, when r < 0 or
+// r > 65535, or when the sector is not defined; r = 0 copies the centre alone
+// when north is in the sector. A sector under half a turn is convex, so each
+// row is one run of pixels, found exactly in integers and copied whole;
+// src and dst may be the same page.
+void CopySector(const RowTable& src, const RowTable& dst, int32_t cx, int32_t cy, int32_t r,
+                int32_t ux, int32_t uy, int32_t vx, int32_t vy);
+
+// As CopySector, for a gain control: a source pixel is copied only when its
+// brightness (its low 5 bits) is at least threshold, and written as 0
+// otherwise. A threshold of 0 or less is CopySector; above 31 the sector is
+// cleared to 0.
+void CopySectorGated(const RowTable& src, const RowTable& dst, int32_t cx, int32_t cy,
+                     int32_t r, int32_t ux, int32_t uy, int32_t vx, int32_t vy,
+                     int32_t threshold);
+
+// The beam's trace: a line one pixel wide from next to (cx, cy) outward along
+// direction v, written with the low 8 bits of code. Its major axis is y when
+// |vy| >= |vx|, x otherwise. Step k = 1, 2, ... moves k pixels from the
+// centre along the major axis, toward v; of that row (or column) of pixels,
+// those at or after v (above) form a half-line, and the step's pixel is its
+// end nearest the ray: the first pixel on or clockwise of the ray. Steps go
+// on while the pixel lies in the disc dx*dx + dy*dy <= r*r. The centre is
+// never written, consecutive pixels are 8-connected, and every pixel is at or
+// after v and less than 45 degrees clockwise of it, so the sectors the beam
+// reveals next paint over the whole trace within the same turn. Nothing is
+// drawn for r < 1, r > 65535 or v = (0, 0).
+void DrawTrace(const RowTable& rows, int32_t cx, int32_t cy, int32_t r, int32_t vx, int32_t vy,
+               int32_t code);
