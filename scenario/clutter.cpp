@@ -92,7 +92,7 @@ void Clutter::renew(const RowTable& echo, uint64_t turn, double seconds)
                 const double patch = 0.4 + 0.6 * uniform(key, x >> 2, y >> 2, 1);
                 if (uniform(key, x, y, 2) >= sea * f * f * patch * 0.9)
                     continue;
-                put(echo, x, y, 3 + int32_t(uniform(key, x, y, 3) * 28 * f * sea));
+                put(echo, x, y, 8 + int32_t(uniform(key, x, y, 3) * 23 * f * (0.5 + 0.5 * sea)));
             }
     }
 
@@ -118,7 +118,7 @@ void Clutter::renew(const RowTable& echo, uint64_t turn, double seconds)
                 const double patch = 0.5 + 0.5 * uniform(key, x >> 3, y >> 3, 10 + i);
                 if (uniform(key, x, y, 4 + 7 * i) >= rain.intensity * g * patch * 0.7)
                     continue;
-                put(echo, x, y, 2 + int32_t(uniform(key, x, y, 5 + 7 * i) * 18 * rain.intensity * g));
+                put(echo, x, y, 5 + int32_t(uniform(key, x, y, 5 + 7 * i) * 20 * (0.4 + 0.6 * rain.intensity) * g));
             }
     }
 
@@ -134,7 +134,7 @@ void Clutter::renew(const RowTable& echo, uint64_t turn, double seconds)
             const int32_t y = int32_t((state >> 20) % (2 * kDisplayRadius + 1));
             if (!InsideDisplay(x, y))
                 continue;
-            put(echo, x, y, 2 + int32_t((state >> 40) % 9));
+            put(echo, x, y, 4 + int32_t((state >> 40) % 9));
         }
     }
 }
