@@ -53,10 +53,46 @@ PaletteColours displayPalette()
     return colours;
 }
 
+// A progress line on a terminal, rewritten in place.
+class Progress {
+public:
+    Progress(const char* doing, int total)
+        : doing_(doing), total_(total), shown_(total > 0 && isatty(STDERR_FILENO) == 1)
+    {
+    }
+    ~Progress()
+    {
+        if (shown_ && percent_ >= 0)
+            std::fputc('\n', stderr);
+    }
+    void update(int done)
+    {
+        if (!shown_)
+            return;
+        const int percent = static_cast<int>(100LL * done / total_);
+        if (percent == percent_)
+            return;
+        percent_ = percent;
+        std::fprintf(stderr, "\r%s: tick %d of %d (%d%%)", doing_, done, total_, percent);
+        std::fflush(stderr);
+    }
+
+private:
+    const char* doing_;
+    int total_;
+    bool shown_;
+    int percent_ = -1;
+};
+
 void render(const Options& options)
 {
-    for (int i = 0; i < options.ticks; ++i)
-        tick();
+    {
+        Progress progress("Rendering", options.ticks);
+        for (int i = 1; i <= options.ticks; ++i) {
+            tick();
+            progress.update(i);
+        }
+    }
     // The picture of the control is the frame the window shows: the last one
     // drawn, or the start-up picture.
     if (options.format == OutputFormat::Png) {
@@ -70,35 +106,10 @@ void render(const Options& options)
     }
 }
 
-// A progress line on a terminal, rewritten in place.
-class Progress {
-public:
-    explicit Progress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
-    ~Progress()
-    {
-        if (shown_ && percent_ >= 0)
-            std::fputc('\n', stderr);
-    }
-    void update(int done)
-    {
-        const int percent = static_cast<int>(100LL * done / total_);
-        if (!shown_ || percent == percent_)
-            return;
-        percent_ = percent;
-        std::fprintf(stderr, "\rRecording: tick %d of %d (%d%%)", done, total_, percent);
-        std::fflush(stderr);
-    }
-
-private:
-    int total_;
-    bool shown_;
-    int percent_ = -1;
-};
-
 void record(const Options& options)
 {
     // The ticks skipped count too: a long skip takes its time as well.
-    Progress progress(options.skip + options.ticks);
+    Progress progress("Recording", options.skip + options.ticks);
     for (int i = 1; i <= options.skip; ++i) {
         tick();
         progress.update(i);
