@@ -207,13 +207,15 @@ Options parseOptions(const std::vector<std::string>& arguments)
         options.mode = RunMode::Version;
         return options;
     }
-    if (!p.parser.positionalArguments().isEmpty())
-        throw UsageError("unexpected argument " +
-                         quoted(toBytes(p.parser.positionalArguments().first())));
+    // Before the stray arguments: "--map --render 10" leaves "10" stray, but
+    // what went wrong is the missing file name.
     if (p.parser.isSet(p.map))
         options.mapFile = fileNameOf(p.parser, p.map);
     if (p.parser.isSet(p.palette))
         options.paletteFile = fileNameOf(p.parser, p.palette);
+    if (!p.parser.positionalArguments().isEmpty())
+        throw UsageError("unexpected argument " +
+                         quoted(toBytes(p.parser.positionalArguments().first())));
 
     const bool render = p.parser.isSet(p.render), record = p.parser.isSet(p.record);
     if (render && record)
