@@ -480,6 +480,21 @@ TEST_F(CommandLine, HelpThatCannotBeWrittenIsAFailure)
     }
 }
 
+// On a terminal a long render shows where it is, as a recording does; a
+// pseudo-terminal from script(1) stands in for one.
+TEST_F(CommandLine, RenderShowsProgressOnATerminal)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir.path()));
+    process.start("script", {"-qec", "'" TARNSCOPE_EXE "' --render 200 --output p.png 2>&1", "/dev/null"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("Rendering: tick 200 of 200 (100%)"), std::string::npos) << out;
+    EXPECT_EQ(runProgram(dir.path(), {"--render", "200", "--output", "q.png"}).err, "")
+        << "no progress line where standard error is no terminal";
+}
+
 // Without a display the window says so in one line instead of Qt's abort.
 TEST_F(CommandLine, TheWindowWithoutADisplaySaysSo)
 {
