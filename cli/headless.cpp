@@ -141,11 +141,19 @@ void record(const Options& options)
 
 void runHeadless(const Options& options)
 {
+    // The window goes on every path, a failed write included, while Qt is
+    // still there: left to the application object's end at exit, it would
+    // be destroyed by a half-destroyed application.
+    struct WindowClosed {
+        ~WindowClosed()
+        {
+            Application->DestroyComponents();
+            Form1 = nullptr;
+        }
+    } closed;
     startOffscreen();
     if (options.mode == RunMode::Render)
         render(options);
     else
         record(options);
-    Application->DestroyComponents();
-    Form1 = nullptr;
 }
