@@ -29,7 +29,8 @@ public:
     // Stops the sweep and closes the window.
     void Exit1Click(TObject* Sender);
 
-    // Draws the coastline of "e0.mp1" into the echo page and places the target.
+    // Draws the coastline of the map file (MapFileName) into the echo page and
+    // places the target.
     void LoadCoastline();
 };
 

@@ -14,10 +14,12 @@ extern int32_t PrevTargetX, PrevTargetY;
 extern uint8_t SavedPatch[9];
 
 // The palette file that start-up reads, by default "fade2.pal" in the working
-// directory; the command line may name another before the window is created.
+// directory; the command line (or an installed program's data folder) may set
+// another, with its folder, before the window is created.
 extern std::string PaletteFileName;
 
-// The map file LoadCoastline reads, relative to the working directory.
+// The map file LoadCoastline reads, by default "e0.mp1" in the working
+// directory; set like PaletteFileName.
 extern std::string MapFileName;
 
 // Pixel codes of the scene: class in the high 3 bits, brightness in the low 5.

@@ -35,8 +35,8 @@ void drawOverlay(const RowTable& display)
 
 void TForm1::Timer1Timer(TObject*)
 {
-    // Handlers run inside step 4's event processing may stop the timer or save
-    // a snapshot; the tick still finishes, reading the shared state afresh.
+    // Handlers run inside the tick's event processing may stop the timer or
+    // save a snapshot; the tick still finishes, reading the shared state afresh.
     const RowTable& echo = xmg->FRowTables[kEchoPage];
     const RowTable& display = xmg->FRowTables[kDisplayPage];
     const int32_t counter = SweepCounter;

@@ -1,11 +1,14 @@
 // Spans and the page fade against plain loops doing the same work.
 #include "bench_ratio.h"
+#include "fade_impl.h"
 #include "raster.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,6 +41,7 @@ __attribute__((noipa, optimize("no-tree-vectorize"))) void scalarFade32(uint8_t*
 
 void BM_FadePage32(benchmark::State& state)
 {
+    state.SetLabel(std::string(fade_detail::chunkFadeInUse()) + " loop");
     Page page;
     for (auto _ : state) {
         FadePage32(page.rows, kSide);
@@ -51,6 +55,26 @@ void BM_Memcpy160000(benchmark::State& state)
     Page from, to;
     for (auto _ : state) {
         std::memcpy(to.pixels.data(), from.pixels.data(), from.pixels.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kSide * kSide);
+}
+
+// Each loop the processor offers (0: 16-byte, 1: 32-byte, 2: 64-byte, as
+// far as offered) on the same page, so that a processor with AVX-512 shows
+// the figures of one with AVX2 only as well.
+void BM_FadeLoop(benchmark::State& state)
+{
+    const auto loops = fade_detail::chunkFades(0x1F);
+    const size_t which = static_cast<size_t>(state.range(0));
+    if (which >= loops.size()) {
+        state.SkipWithError("not offered by this processor");
+        return;
+    }
+    state.SetLabel(std::string(loops[which].first) + " loop");
+    Page page;
+    for (auto _ : state) {
+        loops[which].second(page.pixels.data(), page.pixels.size() / 16);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kSide * kSide);
@@ -118,6 +142,7 @@ void BM_VLineTickPlainLoop(benchmark::State& s) { crossEveryLine<plainV>(s, 196,
 
 BENCH_PAIR(BM_FadePage32, BM_Memcpy160000);
 BENCH_PAIR(BM_FadePage32, BM_FadeScalarNoVec);
+BENCH_PAIR_EACH(BM_FadeLoop, BM_Memcpy160000, benchmark::kNanosecond, 0, 1, 2);
 BENCH_PAIR(BM_HLine, BM_HLinePlainLoop);
 BENCH_PAIR(BM_VLine, BM_VLinePlainLoop);
 BENCH_PAIR(BM_HLineTick, BM_HLineTickPlainLoop);
@@ -127,5 +152,6 @@ BENCH_PAIR(BM_VLineTick, BM_VLineTickPlainLoop);
 
 int main(int argc, char** argv)
 {
+    std::printf("FadePage32 runs the %s loop on this processor.\n", fade_detail::chunkFadeInUse());
     return bench::runWithRatios(argc, argv);
 }

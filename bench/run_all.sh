@@ -19,6 +19,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 
 benches=$(cd "$root/bench" && ls bench_*.cpp | sed 's/\.cpp$//')
+# The benchmarks are an option of the build, off unless asked for.
+cmake -S "$root" -B "$build" -DTARNSCOPE_BENCH=ON >/dev/null
 cmake --build "$build" --target $benches tarnscope >/dev/null
 
 first_frame() {

@@ -57,10 +57,46 @@ PaletteColours displayPalette()
     return colours;
 }
 
+// A progress line on a terminal, rewritten in place.
+class Progress {
+public:
+    Progress(const char* doing, int total)
+        : doing_(doing), total_(total), shown_(total > 0 && isatty(STDERR_FILENO) == 1)
+    {
+    }
+    ~Progress()
+    {
+        if (shown_ && percent_ >= 0)
+            std::fputc('\n', stderr);
+    }
+    void update(int done)
+    {
+        if (!shown_)
+            return;
+        const int percent = static_cast<int>(100LL * done / total_);
+        if (percent == percent_)
+            return;
+        percent_ = percent;
+        std::fprintf(stderr, "\r%s: tick %d of %d (%d%%)", doing_, done, total_, percent);
+        std::fflush(stderr);
+    }
+
+private:
+    const char* doing_;
+    int total_;
+    bool shown_;
+    int percent_ = -1;
+};
+
 void render(const Options& options)
 {
-    for (int i = 0; i < options.ticks; ++i)
-        tick();
+    {
+        Progress progress("Rendering", options.ticks);
+        for (int i = 1; i <= options.ticks; ++i) {
+            tick();
+            progress.update(i);
+        }
+    }
     // The picture of the control is the frame the window shows: the last one
     // drawn, or the start-up picture.
     if (options.format == OutputFormat::Png) {
@@ -74,35 +110,10 @@ void render(const Options& options)
     }
 }
 
-// A progress line on a terminal, rewritten in place.
-class Progress {
-public:
-    explicit Progress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
-    ~Progress()
-    {
-        if (shown_ && percent_ >= 0)
-            std::fputc('\n', stderr);
-    }
-    void update(int done)
-    {
-        const int percent = static_cast<int>(100LL * done / total_);
-        if (!shown_ || percent == percent_)
-            return;
-        percent_ = percent;
-        std::fprintf(stderr, "\rRecording: tick %d of %d (%d%%)", done, total_, percent);
-        std::fflush(stderr);
-    }
-
-private:
-    int total_;
-    bool shown_;
-    int percent_ = -1;
-};
-
 void record(const Options& options)
 {
     // The ticks skipped count too: a long skip takes its time as well.
-    Progress progress(options.skip + options.ticks);
+    Progress progress("Recording", options.skip + options.ticks);
     for (int i = 1; i <= options.skip; ++i) {
         tick();
         progress.update(i);
@@ -134,11 +145,19 @@ void record(const Options& options)
 
 void runHeadless(const Options& options, std::unique_ptr<Scene> scene)
 {
+    // The window goes on every path, a failed write included, while Qt is
+    // still there: left to the application object's end at exit, it would
+    // be destroyed by a half-destroyed application.
+    struct WindowClosed {
+        ~WindowClosed()
+        {
+            Application->DestroyComponents();
+            Form1 = nullptr;
+        }
+    } closed;
     startOffscreen(std::move(scene));
     if (options.mode == RunMode::Render)
         render(options);
     else
         record(options);
-    Application->DestroyComponents();
-    Form1 = nullptr;
 }

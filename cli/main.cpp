@@ -6,7 +6,11 @@
 #include "simulation.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,10 +32,40 @@ int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene)
     return 0;
 }
 
-int fail(const char* message, int code)
+int fail(const std::string& message, int code)
 {
-    std::fprintf(stderr, "tarnscope: %s\n", message);
+    std::fprintf(stderr, "tarnscope: %s\n", message.c_str());
     return code;
+}
+
+// The help or version text; a text that did not reach its reader (a full
+// disk, a closed pipe) is a failure like any other output.
+int print(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        return fail("cannot write to standard output", 1);
+    return 0;
+}
+
+bool hasDisplay()
+{
+    // A platform chosen by hand (offscreen, a VNC server...) is the user's call.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+// The program's own executable, to find the data installed beside it.
+std::string ownExecutable()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path)
+        return {};
+    return std::string(path, static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -48,15 +82,14 @@ int main(int argc, char* argv[])
 
     switch (options.mode) {
     case RunMode::Help:
-        std::fputs(helpText().c_str(), stdout);
-        return 0;
+        return print(helpText());
     case RunMode::Version:
-        std::fputs(versionText().c_str(), stdout);
-        return 0;
+        return print(versionText());
     default:
         break;
     }
 
+    chooseDataFiles(options, ownExecutable());
     if (options.paletteFile)
         PaletteFileName = *options.paletteFile;
     if (options.mapFile)
@@ -78,6 +111,11 @@ int main(int argc, char* argv[])
     }
 
     if (options.mode == RunMode::Window) {
+        // Qt would abort with a message of its own.
+        if (!hasDisplay())
+            return fail("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                        "is set); --render and --record need none",
+                        1);
         // Qt sees no argument of ours.
         int qtArgc = 1;
         return runWindow(qtArgc, argv, std::move(scene));

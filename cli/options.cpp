@@ -1,10 +1,13 @@
 #include "options.h"
 
+#include "safe_file.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,16 +17,25 @@
 #ifndef TARNSCOPE_VERSION
 #define TARNSCOPE_VERSION "0"
 #endif
+// Where `cmake --install` puts the program and its data, relative to the prefix.
+#ifndef TARNSCOPE_INSTALL_BINDIR
+#define TARNSCOPE_INSTALL_BINDIR "bin"
+#endif
+#ifndef TARNSCOPE_INSTALL_DATADIR
+#define TARNSCOPE_INSTALL_DATADIR "share"
+#endif
 
 namespace {
 
 const char* const kDescription =
     "Radar display simulator. Without options it opens its window and reads\n"
-    "fade2.pal and e0.mp1 from the working directory; --render and --record\n"
-    "need no window and no display.\n"
+    "fade2.pal and e0.mp1 from the working directory (an installed program\n"
+    "reads its installed copies where the working directory has none);\n"
+    "--render and --record need no window and no display.\n"
     "\n"
-    "Exit codes: 0 done, 1 the output could not be written, 2 bad input\n"
-    "(nothing is written then). Output files appear only when complete.";
+    "Exit codes: 0 done, 1 the output could not be written (or the window\n"
+    "found no display), 2 bad input (nothing is written then). Output files\n"
+    "appear only when complete.";
 
 // One parser set-up for parsing and for the help text, so they cannot differ.
 struct Parser {
@@ -68,18 +80,55 @@ struct Parser {
         parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
         // "-render" is a mistyped long option, not six short ones.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        for (const QCommandLineOption* o : {&help, &version, &map, &palette, &render, &record,
-                                            &skip, &output, &scenario})
+        for (const QCommandLineOption* o : all())
             parser.addOption(*o);
+    }
+    std::vector<const QCommandLineOption*> all() const
+    {
+        return {&help, &version, &map, &palette, &render, &record, &skip, &output, &scenario};
     }
 };
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Arguments go to Qt's parser as Latin-1, one character per byte, and come
+// back the same way: a file name that is not valid UTF-8 passes through byte
+// for byte (option names are plain ASCII, so parsing is unchanged).
+QString fromBytes(const std::string& bytes) { return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); }
+std::string toBytes(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// Whether text is one of our own options, as in "--map --render 10", where
+// the parser would take "--render" as the map's file name.
+bool isOurOption(const Parser& p, const std::string& text)
+{
+    if (text.size() < 2 || text[0] != '-')
+        return false;
+    const size_t start = text[1] == '-' ? 2 : 1;
+    const QString name = fromBytes(text.substr(start, text.find('=') - start));
+    for (const QCommandLineOption* option : p.all())
+        if (option->names().contains(name))
+            return true;
+    return false;
+}
+
+// The file name given with option, which must not be empty or another option.
+std::string fileNameOf(const Parser& p, const QCommandLineOption& option)
+{
+    const QString name = option.names().constLast();
+    const std::string value = toBytes(p.parser.value(option));
+    if (value.empty() || isOurOption(p, value))
+        throw UsageError("--" + name.toStdString() + " needs a file name");
+    return value;
+}
+
 // A tick count: digits only, within [low, high].
 int tickCount(const QString& option, const QString& value, int low, int high)
 {
-    const std::string text = value.toStdString();
+    const std::string text = toBytes(value);
     const std::string name = "--" + option.toStdString();
     const bool negative = !text.empty() && text[0] == '-';
     const std::string digits = negative ? text.substr(1) : text;
@@ -100,9 +149,14 @@ int tickCount(const QString& option, const QString& value, int low, int high)
     return static_cast<int>(count);
 }
 
-bool endsWith(const std::string& name, const char* extension)
+bool endsWith(const std::string& name, const std::string& extension)
 {
-    return QString::fromStdString(name).endsWith(extension, Qt::CaseInsensitive);
+    if (name.size() < extension.size())
+        return false;
+    const std::string tail = name.substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+    });
 }
 
 OutputFormat formatFor(RunMode mode, const std::string& output)
@@ -129,7 +183,11 @@ std::string unreadable(const std::string& path)
         return std::strerror(errno);
     if (S_ISDIR(info.st_mode))
         return std::strerror(EISDIR);
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    // A pipe or a device would be read by a blocking open and read forever.
+    if (!S_ISREG(info.st_mode))
+        return "not a plain file";
+    // Non-blocking, in case the name became a pipe since: the open must not wait.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::strerror(errno);
     ::close(fd);
@@ -143,9 +201,9 @@ Options parseOptions(const std::vector<std::string>& arguments)
     Parser p;
     QStringList args{"tarnscope"};
     for (const std::string& a : arguments)
-        args << QString::fromLocal8Bit(a.c_str());
+        args << fromBytes(a);
     if (!p.parser.parse(args))
-        throw UsageError(p.parser.errorText().toStdString());
+        throw UsageError(toBytes(p.parser.errorText()));
 
     Options options;
     if (p.parser.isSet(p.help)) {
@@ -156,18 +214,19 @@ Options parseOptions(const std::vector<std::string>& arguments)
         options.mode = RunMode::Version;
         return options;
     }
+    // Before the stray arguments: "--map --render 10" leaves "10" stray, but
+    // what went wrong is the missing file name.
+    if (p.parser.isSet(p.map))
+        options.mapFile = fileNameOf(p, p.map);
+    if (p.parser.isSet(p.palette))
+        options.paletteFile = fileNameOf(p, p.palette);
+    if (p.parser.isSet(p.scenario))
+        options.scenarioFile = fileNameOf(p, p.scenario);
     if (!p.parser.positionalArguments().isEmpty())
         throw UsageError("unexpected argument " +
-                         quoted(p.parser.positionalArguments().first().toStdString()));
-    if (p.parser.isSet(p.map))
-        options.mapFile = p.parser.value(p.map).toStdString();
-    if (p.parser.isSet(p.palette))
-        options.paletteFile = p.parser.value(p.palette).toStdString();
-    if (p.parser.isSet(p.scenario)) {
-        if (options.mapFile)
-            throw UsageError("--scenario brings its own coast: it does not go with --map");
-        options.scenarioFile = p.parser.value(p.scenario).toStdString();
-    }
+                         quoted(toBytes(p.parser.positionalArguments().first())));
+    if (options.scenarioFile && options.mapFile)
+        throw UsageError("--scenario brings its own coast: it does not go with --map");
 
     const bool render = p.parser.isSet(p.render), record = p.parser.isSet(p.record);
     if (render && record)
@@ -189,9 +248,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
     const char* modeName = render ? "--render" : "--record";
     if (!p.parser.isSet(p.output))
         throw UsageError(std::string(modeName) + " needs --output FILE");
-    options.output = p.parser.value(p.output).toStdString();
-    if (options.output.empty())
-        throw UsageError("--output needs a file name");
+    options.output = fileNameOf(p, p.output);
     options.format = formatFor(options.mode, options.output);
     return options;
 }
@@ -215,10 +272,14 @@ void checkFiles(const Options& options)
 
     if (options.output.empty())
         return;
-    const size_t slash = options.output.find_last_of('/');
+    // A symbolic link stays a link: what counts is the file it leads to.
+    const std::string target = replacementTarget(options.output);
+    if (target.empty())
+        throw UsageError("output " + quoted(options.output) + ": " + std::strerror(ELOOP));
+    const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "."
                                : slash == 0               ? "/"
-                                                          : options.output.substr(0, slash);
+                                                          : target.substr(0, slash);
     struct stat info;
     if (::stat(folder.c_str(), &info) != 0)
         throw UsageError("output folder " + quoted(folder) + ": " + std::strerror(errno));
@@ -233,12 +294,54 @@ void checkFiles(const Options& options)
                          std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
-    // Only a plain file that could be written in place is replaced.
-    if (::stat(options.output.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            throw UsageError("output " + quoted(options.output) + " is not a plain file");
-        if (::faccessat(AT_FDCWD, options.output.c_str(), W_OK, AT_EACCESS) != 0)
-            throw UsageError("output " + quoted(options.output) + " is write-protected");
+    // The writer's own rule, asked before anything is started.
+    switch (mayReplace(target)) {
+    case Replaceable::Yes:
+        break;
+    case Replaceable::NotAPlainFile:
+        throw UsageError("output " + quoted(options.output) + " is not a plain file");
+    case Replaceable::WriteProtected:
+        throw UsageError("output " + quoted(options.output) + " is write-protected");
+    }
+}
+
+std::string installedDataFile(const std::string& exe, const std::string& name)
+{
+    const std::string bindir = TARNSCOPE_INSTALL_BINDIR, datadir = TARNSCOPE_INSTALL_DATADIR;
+    if (bindir.empty() || bindir[0] == '/' || datadir.empty() || datadir[0] == '/')
+        return {};
+    const size_t slash = exe.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string folder = exe.substr(0, slash);
+    const std::string suffix = "/" + bindir;
+    if (folder.size() < suffix.size() || folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return {};
+    const std::string prefix = folder.substr(0, folder.size() - suffix.size());
+    const std::string file = prefix + "/" + datadir + "/tarnscope/" + name;
+    struct stat info;
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return file;
+}
+
+void chooseDataFiles(Options& options, const std::string& exe)
+{
+    const struct {
+        std::optional<std::string>& file;
+        const char* name;
+    } defaults[] = {{options.mapFile, "e0.mp1"}, {options.paletteFile, "fade2.pal"}};
+    for (const auto& d : defaults) {
+        if (d.file)
+            continue;
+        struct stat info;
+        // A file in the working directory wins, whatever it is; the window
+        // then reads it as designed.
+        if (::lstat(d.name, &info) == 0)
+            continue;
+        const std::string installed = installedDataFile(exe, d.name);
+        if (!installed.empty())
+            d.file = installed;
     }
 }
 

@@ -39,9 +39,21 @@ struct Options {
 // unknown option, a missing or bad value, or options that do not fit together.
 Options parseOptions(const std::vector<std::string>& arguments);
 
-// Checks what the options name on disk: the map and palette files can be
-// read, and the output folder exists and is writable. Throws UsageError.
+// Checks what the options name on disk: the map and palette files are plain
+// files that can be read, the output folder exists and is writable, and an
+// existing output may be replaced (safe_file.h's rule). Throws UsageError.
 void checkFiles(const Options& options);
+
+// The installed copy of the data file name ("fade2.pal", "e0.mp1") for a
+// program whose executable is exe: PREFIX/<datadir>/tarnscope/name when exe
+// lies in PREFIX/<bindir> and that file exists; empty otherwise (a program
+// run from its build tree has no installed data).
+std::string installedDataFile(const std::string& exe, const std::string& name);
+
+// Fills in the map and palette that options do not name: the file of the
+// working directory when it is there, else the installed one (exe as above),
+// else the working directory's name as designed (a missing file is left out).
+void chooseDataFiles(Options& options, const std::string& exe);
 
 // The text of --help and --version.
 std::string helpText();

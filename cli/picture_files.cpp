@@ -2,10 +2,12 @@
 
 #include "forms.h"
 #include "graphics.h"
+#include "safe_file.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <gif_lib.h>
 
@@ -17,21 +19,13 @@ size_t slotOf(uint32_t colour) { return (colour * 2654435761u) >> 22; }
 
 Exception cannotWrite(const std::string& fileName, const std::string& why)
 {
-    return Exception("cannot write '" + fileName + "': " + why);
+    return Exception("Cannot write file " + fileName + ": " + why);
 }
 
-// Opens the temporary file that becomes fileName on commit.
-void openForSaving(QSaveFile& file, const std::string& fileName)
+const char* gifError(int code)
 {
-    file.setFileName(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(fileName, file.errorString().toStdString());
-}
-
-void commit(QSaveFile& file, const std::string& fileName)
-{
-    if (!file.commit())
-        throw cannotWrite(fileName, file.errorString().toStdString());
+    const char* why = GifErrorString(code);
+    return why ? why : "GIF error";
 }
 
 }  // namespace
@@ -109,12 +103,15 @@ void writeIndexedPng(const std::string& fileName, const IndexedPicture& picture,
     for (int y = 0; y < picture.height; ++y)
         std::copy_n(picture.row(y), picture.width, image.scanLine(y));
 
-    QSaveFile file;
-    openForSaving(file, fileName);
-    QImageWriter writer(&file, "png");
+    // Encoded whole in memory first: only the one safe writer touches the disk.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image))
         throw cannotWrite(fileName, writer.errorString().toStdString());
-    commit(file, fileName);
+    buffer.close();
+    replaceFile(fileName, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -122,38 +119,34 @@ void writeIndexedPng(const std::string& fileName, const IndexedPicture& picture,
 
 struct GifRecording::State {
     std::string fileName;
-    QSaveFile file;
+    std::vector<uint8_t> bytes;  // the whole file, written out by finish
     GifFileType* gif = nullptr;
     int width = 0;
     int height = 0;
     int transparent = -1;    // the spare index, marking pixels that stay
-    IndexedPicture shown;    // what the frames written so far add up to
-    IndexedPicture pending;  // the newest picture, written once its delay is known
-    int pendingDelay = 0;
+    IndexedPicture shown;  // what the frames written so far add up to
 
     ~State()
     {
         int error = 0;
         if (gif)
             EGifCloseFile(gif, &error);
-        // A QSaveFile never committed removes its temporary file.
     }
 
     void check(int result)
     {
-        if (result == GIF_ERROR) {
-            const char* why = GifErrorString(gif->Error);
-            throw cannotWrite(fileName, why ? why : "GIF error");
-        }
+        if (result == GIF_ERROR)
+            throw cannotWrite(fileName, gifError(gif->Error));
     }
 };
 
 namespace {
 
-int writeToSaveFile(GifFileType* gif, const GifByteType* bytes, int length)
+int appendToMemory(GifFileType* gif, const GifByteType* bytes, int length)
 {
-    auto* file = static_cast<QSaveFile*>(gif->UserData);
-    return static_cast<int>(file->write(reinterpret_cast<const char*>(bytes), length));
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + length);
+    return length;
 }
 
 }  // namespace
@@ -167,11 +160,10 @@ GifRecording::GifRecording(const std::string& fileName, const PaletteColours& pa
     s.width = width;
     s.height = height;
     s.transparent = ColourIndex(palette).spareIndex();
-    openForSaving(s.file, fileName);
     int error = 0;
-    s.gif = EGifOpen(&s.file, writeToSaveFile, &error);
+    s.gif = EGifOpen(&s.bytes, appendToMemory, &error);
     if (!s.gif)
-        throw cannotWrite(fileName, GifErrorString(error) ? GifErrorString(error) : "GIF error");
+        throw cannotWrite(fileName, gifError(error));
     EGifSetGifVersion(s.gif, true);
 
     GifColorType colours[256];
@@ -200,20 +192,7 @@ void GifRecording::addFrame(const IndexedPicture& picture, int delay)
     State& s = *state_;
     if (picture.width != s.width || picture.height != s.height)
         throw Exception("the display changed its size while recording");
-    if (s.pendingDelay > 0 && picture == s.pending) {
-        s.pendingDelay += delay;
-        return;
-    }
-    if (s.pendingDelay > 0)
-        writePending();
-    s.pending = picture;
-    s.pendingDelay = delay;
-}
-
-void GifRecording::writePending()
-{
-    State& s = *state_;
-    const IndexedPicture& next = s.pending;
+    const IndexedPicture& next = picture;
     const bool first = s.shown.indices.empty();
 
     // The rectangle that changed; the whole picture for the first frame.
@@ -246,7 +225,7 @@ void GifRecording::writePending()
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
-    control.DelayTime = s.pendingDelay;
+    control.DelayTime = delay;
     control.TransparentColor = useTransparency ? s.transparent : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
@@ -267,18 +246,15 @@ void GifRecording::writePending()
         s.check(EGifPutLine(s.gif, line.data(), width));
     }
     s.shown = next;
-    s.pendingDelay = 0;
 }
 
 void GifRecording::finish()
 {
     State& s = *state_;
-    if (s.pendingDelay > 0)
-        writePending();
     int error = 0;
     const int result = EGifCloseFile(s.gif, &error);
     s.gif = nullptr;
     if (result == GIF_ERROR)
-        throw cannotWrite(s.fileName, GifErrorString(error) ? GifErrorString(error) : "GIF error");
-    commit(s.file, s.fileName);
+        throw cannotWrite(s.fileName, gifError(error));
+    replaceFile(s.fileName, s.bytes.data(), s.bytes.size());
 }

@@ -1,6 +1,7 @@
 // The picture shown, as palette indices, and the files made from it: the
-// 8-bit indexed PNG and the animated GIF. Both files are written beside their
-// final name and renamed only when complete.
+// 8-bit indexed PNG and the animated GIF. Both are made in memory and then
+// written by the toolkit's one safe writer (safe_file.h), which puts a file in
+// place only when it is complete.
 #pragma once
 
 #include <array>
@@ -54,23 +55,21 @@ void writeIndexedPng(const std::string& fileName, const IndexedPicture& picture,
 // frame stores only the rectangle that changed since the frame before.
 class GifRecording {
 public:
-    // Creates the temporary file beside fileName; throws Exception on failure.
+    // Starts the file in memory; nothing is written before finish.
     GifRecording(const std::string& fileName, const PaletteColours& palette, int width,
                  int height);
     ~GifRecording();
     GifRecording(const GifRecording&) = delete;
     GifRecording& operator=(const GifRecording&) = delete;
 
-    // Adds a picture shown for delay hundredths of a second; a picture equal to
-    // the one before only lengthens that one's delay.
+    // Adds a picture shown for delay hundredths of a second.
     void addFrame(const IndexedPicture& picture, int delay);
-    // Writes the last frame and the trailer, then renames the file into place.
-    // Without finish the temporary file is removed and nothing is written.
+    // Adds the last frame and the trailer, then writes the file (replaceFile).
+    // Without finish nothing is written.
     void finish();
 
 private:
     struct State;
-    void writePending();
 
     std::unique_ptr<State> state_;
 };

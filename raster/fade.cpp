@@ -79,26 +79,45 @@ void fadeChunks16(uint8_t* base, size_t chunks)
 #ifdef TARNSCOPE_WIDE_FADE
 // The same fade on processors with wider vectors: the copy it is held against
 // (memcpy) uses them too, and with 16 bytes a turn the fade cannot keep up.
-// The chunks above the last whole group go first, one by one, then the
-// groups from the top down, so the order stays last to first and the bytes
-// are exactly those of the 16-byte loop.
+// As with 64-byte vectors below, the run is cut at cache-line boundaries (a
+// page block rarely starts on one, and a store that straddles two lines costs
+// nearly double): the whole lines are faded with aligned 32-byte vectors, two
+// lines a turn from the top down, and the partial lines at either end, fewer
+// than 64 bytes each, byte by byte, the top one first. Every byte is still
+// faded exactly once, last to first.
 template <uint8_t BrightMask>
 __attribute__((target("avx2"))) void fadeChunksAvx2(uint8_t* base, size_t chunks)
 {
     const __m256i bright = _mm256_set1_epi8(static_cast<char>(BrightMask));
     const __m256i one = _mm256_set1_epi8(1);
     auto fade32 = [&](uint8_t* q) __attribute__((target("avx2"))) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(q));
         const __m256i dec = _mm256_min_epu8(_mm256_and_si256(b, bright), one);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_sub_epi8(b, dec));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q), _mm256_sub_epi8(b, dec));
     };
-    const size_t whole = chunks & ~size_t{3};
-    fadeChunks16<BrightMask>(base + whole * 16, chunks - whole);
-    for (size_t c = whole; c > 0;) {
-        c -= 4;
-        fade32(base + c * 16 + 32);
-        fade32(base + c * 16);
+
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(base);
+    const uintptr_t hi = lo + chunks * 16;
+    uintptr_t top = hi & ~uintptr_t{63};                  // first byte of the line holding the end
+    const uintptr_t bottom = (lo + 63) & ~uintptr_t{63};  // first whole line
+    if (top <= bottom) {  // no whole line, or one: not worth the set-up
+        fadeChunks16<BrightMask>(base, chunks);
+        return;
     }
+    fadeBytes<BrightMask>(reinterpret_cast<uint8_t*>(top), hi - top);
+    while (top - bottom >= 128) {
+        top -= 128;
+        fade32(reinterpret_cast<uint8_t*>(top + 96));
+        fade32(reinterpret_cast<uint8_t*>(top + 64));
+        fade32(reinterpret_cast<uint8_t*>(top + 32));
+        fade32(reinterpret_cast<uint8_t*>(top));
+    }
+    if (top > bottom) {
+        top -= 64;
+        fade32(reinterpret_cast<uint8_t*>(top + 32));
+        fade32(reinterpret_cast<uint8_t*>(top));
+    }
+    fadeBytes<BrightMask>(base, bottom - lo);
 }
 
 // With 64-byte vectors the run is cut at cache-line boundaries rather than at
@@ -151,20 +170,25 @@ __attribute__((target("avx512bw"))) void fadeChunksAvx512(uint8_t* base, size_t 
 }
 #endif
 
+// The widest loop the processor offers, and its name.
+template <uint8_t BrightMask>
+std::pair<const char*, fade_detail::ChunkFade> widestChunkFade()
+{
+#ifdef TARNSCOPE_WIDE_FADE
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw"))
+        return {"64-byte", &fadeChunksAvx512<BrightMask>};
+    if (__builtin_cpu_supports("avx2"))
+        return {"32-byte", &fadeChunksAvx2<BrightMask>};
+#endif
+    return {"16-byte", &fadeChunks16<BrightMask>};
+}
+
 // Chosen once, by what the processor offers.
 template <uint8_t BrightMask>
 void fadeChunks(uint8_t* base, size_t chunks)
 {
-    static const fade_detail::ChunkFade fade = [] {
-#ifdef TARNSCOPE_WIDE_FADE
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512bw"))
-            return &fadeChunksAvx512<BrightMask>;
-        if (__builtin_cpu_supports("avx2"))
-            return &fadeChunksAvx2<BrightMask>;
-#endif
-        return &fadeChunks16<BrightMask>;
-    }();
+    static const fade_detail::ChunkFade fade = widestChunkFade<BrightMask>().second;
     fade(base, chunks);
 }
 
@@ -216,6 +240,11 @@ std::vector<std::pair<const char*, fade_detail::ChunkFade>> fade_detail::chunkFa
     uint8_t brightMask)
 {
     return brightMask == 0x0F ? chunkFadesFor<0x0F>() : chunkFadesFor<0x1F>();
+}
+
+const char* fade_detail::chunkFadeInUse()
+{
+    return widestChunkFade<0x1F>().first;
 }
 
 void FadePage32(const RowTable& rows, int32_t rowCount)

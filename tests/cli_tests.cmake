@@ -3,6 +3,8 @@
 find_package(GIF REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 
+tarnscope_gui_test(test_options tarnscope_cli)
+
 tarnscope_gui_test(test_cli tarnscope_app GIF::GIF Qt6::Gui)
 target_compile_definitions(test_cli PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
 add_dependencies(test_cli tarnscope)

@@ -22,6 +22,7 @@ function(tarnscope_e2e_test name)
 endfunction()
 
 tarnscope_gui_test(test_toolkit toolkit)
+tarnscope_gui_test(test_safe_file toolkit)
 tarnscope_gui_test(test_ximage3 ximage3)
 tarnscope_gui_test(test_mainform tarnscope_app)
 

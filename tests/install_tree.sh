@@ -19,7 +19,8 @@ for f in bin/tarnscope share/tarnscope/fade2.pal share/tarnscope/e0.mp1 \
 done
 [ -x "$prefix/bin/tarnscope" ] || fail "the program is not executable"
 entry="$prefix/share/applications/tarnscope.desktop"
-desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
+hints=$(desktop-file-validate "$entry") || fail "desktop-file-validate refuses the entry: $hints"
+[ -z "$hints" ] || fail "desktop-file-validate has remarks: $hints"
 
 # Unquote the Exec line the way a desktop menu does (string escapes first,
 # then the quoting rule), then run its command, turned headless, elsewhere.
@@ -36,4 +37,22 @@ cd "$scratch/elsewhere"
 "$build/cli/tarnscope" --map "$prefix/share/tarnscope/e0.mp1" \
     --palette "$prefix/share/tarnscope/fade2.pal" --render 181 --output built.png
 cmp -s installed.png built.png || fail "the installed program draws another picture"
+
+# Started from a shell elsewhere, with no file named, the installed program
+# reads its installed data; a file in the working directory still wins; the
+# program in the build tree has no installed data and reads only the working
+# directory, as designed.
+"$prefix/bin/tarnscope" --render 181 --output plain.png || fail "the installed program fails"
+cmp -s installed.png plain.png || fail "the installed program does not read its installed data"
+mkdir "$scratch/own-palette"
+cd "$scratch/own-palette"
+head -c 1024 /dev/urandom >fade2.pal
+"$prefix/bin/tarnscope" --render 181 --output own.png || fail "the installed program fails"
+"$build/cli/tarnscope" --map "$prefix/share/tarnscope/e0.mp1" --palette fade2.pal \
+    --render 181 --output expected.png
+cmp -s own.png expected.png || fail "the working directory's palette does not win"
+mkdir "$scratch/empty"
+cd "$scratch/empty"
+"$build/cli/tarnscope" --render 181 --output tree.png || fail "the build tree's program fails"
+! cmp -s tree.png "$scratch/elsewhere/installed.png" || fail "the build tree's program read installed data"
 echo "installed tree OK: $prefix"

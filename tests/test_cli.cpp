@@ -8,6 +8,8 @@
 #include "program_run.h"
 
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -15,10 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -329,13 +334,11 @@ TEST_F(CommandLine, BadInputIsRefusedAndNothingIsWritten)
         {"--palette", "folder.png", "--render", "5", "--output", "keep.png"},
         {"--map", "absent.mp1", "--record", "5", "--output", "keep.gif"},
         {"--record", "5", "--output", "pipe.gif"},
+        // A pipe would block its reader forever.
+        {"--map", "pipe.gif", "--render", "5", "--output", "keep.png"},
+        {"--palette", "pipe.gif"},
+        {"--map", "--render", "10", "--output", "keep.png"},
     };
-    // Write protection does not hold for root, so only other users see it.
-    if (::geteuid() != 0) {
-        writeFile(dir.file("locked.png"), kept);
-        fs::permissions(dir.file("locked.png"), fs::perms::owner_read);
-        table.push_back({"--render", "5", "--output", "locked.png"});
-    }
     std::set<fs::path> before;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
         before.insert(entry.path());
@@ -358,4 +361,155 @@ TEST_F(CommandLine, BadInputIsRefusedAndNothingIsWritten)
     const ProgramRun absent = runProgram(dir.path(), {"--map", "absent.mp1"});
     EXPECT_NE(absent.err.find("absent.mp1"), std::string::npos) << absent.err;
     EXPECT_NE(absent.err.find("No such file"), std::string::npos) << absent.err;
+    EXPECT_EQ(runProgram(dir.path(), {"--map", "--render", "10", "--output", "a.png"}).err,
+              "tarnscope: --map needs a file name\n");
+}
+
+// A file that nobody may write is refused, for the superuser too, and for an
+// ordinary user a file of someone else's.
+TEST_F(CommandLine, AWriteProtectedOutputIsRefusedForEveryUser)
+{
+    const std::string kept = "an earlier file, left alone";
+    fs::permissions(dir.path(), fs::perms(0777));
+    for (const char* data : {"fade2.pal", "e0.mp1"})
+        fs::permissions(dir.file(data), fs::perms(0644));
+    writeFile(dir.file("locked.png"), kept);
+    fs::permissions(dir.file("locked.png"), fs::perms(0444));
+    writeFile(dir.file("locked.gif"), kept);
+    fs::permissions(dir.file("locked.gif"), fs::perms(0444));
+    for (const bool asOrdinaryUser : {false, true}) {
+        for (const QStringList& args : {QStringList{"--render", "5", "--output", "locked.png"},
+                                        QStringList{"--record", "4", "--output", "locked.gif"}}) {
+            SCOPED_TRACE(args.join(' ').toStdString() + (asOrdinaryUser ? " as an ordinary user" : ""));
+            const ProgramRun run = runProgram(dir.path(), args, asOrdinaryUser);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_NE(run.err.find("is write-protected"), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_EQ(readFile(dir.file("locked.png")), kept);
+    EXPECT_EQ(readFile(dir.file("locked.gif")), kept);
+}
+
+namespace {
+
+// The folder's entries, to show that nothing was left behind.
+std::set<std::string> entriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The program run in folder under a file-size limit of limit bytes, as
+// `ulimit -f` sets one: what a full disk looks like to the writer, too.
+ProgramRun runWithFileSizeLimit(const std::string& folder, const QStringList& arguments, rlim_t limit)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder));
+    process.setChildProcessModifier([limit] {
+        const rlimit small{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    process.start(TARNSCOPE_EXE, arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    ProgramRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+}  // namespace
+
+// Every output, small or large, under a limit it cannot fit in: the message,
+// exit code 1, the old file as it was and no temporary file.
+TEST_F(CommandLine, AWriteThatFailsKeepsTheOldFile)
+{
+    const std::string kept = "an earlier file, left alone";
+    for (const char* name : {"keep.png", "keep.jpg", "keep.gif"}) {
+        SCOPED_TRACE(name);
+        writeFile(dir.file(name), kept);
+        const std::set<std::string> before = entriesOf(dir.path());
+        const bool gif = std::string(name).ends_with(".gif");
+        const ProgramRun run = runWithFileSizeLimit(
+            dir.path(), {gif ? "--record" : "--render", "4", "--output", name}, 1000);
+        EXPECT_EQ(run.exitCode, 1) << "not ended by a signal, not reported as done";
+        EXPECT_EQ(run.err, "tarnscope: Cannot write file " + std::string(name) + ": File too large\n");
+        EXPECT_EQ(readFile(dir.file(name)), kept);
+        EXPECT_EQ(entriesOf(dir.path()), before);
+    }
+}
+
+// A symbolic link as the output stays a link, also one that points nowhere yet.
+TEST_F(CommandLine, AnOutputLinkStaysALink)
+{
+    for (const char* name : {"new.png", "new.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string link = std::string("link-to-") + name;
+        fs::create_symlink(name, dir.file(link));
+        const ProgramRun run = runProgram(dir.path(), {"--render", "3", "--output", QString::fromStdString(link)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+        EXPECT_FALSE(QImage(QString::fromStdString(dir.file(name))).isNull());
+    }
+}
+
+// File names are bytes: one that is not valid UTF-8 is read and written as
+// given. QProcess would encode the arguments, so the shell passes them here.
+TEST_F(CommandLine, FileNamesThatAreNotUtf8PassUnchanged)
+{
+    fs::copy_file(dir.file("fade2.pal"), dir.file("caf\xe9.pal"));
+    const std::string command = "cd '" + dir.path() + "' && '" TARNSCOPE_EXE "' --palette \"$(printf 'caf\\351.pal')\" "
+                                "--render 3 --output \"$(printf 'caf\\351.png')\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(dir.file("caf\xe9.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(CommandLine, HelpThatCannotBeWrittenIsAFailure)
+{
+    for (const char* option : {"--help", "--version"}) {
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(TARNSCOPE_EXE, {option});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << option;
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "tarnscope: cannot write to standard output\n");
+    }
+}
+
+// On a terminal a long render shows where it is, as a recording does; a
+// pseudo-terminal from script(1) stands in for one.
+TEST_F(CommandLine, RenderShowsProgressOnATerminal)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir.path()));
+    process.start("script", {"-qec", "'" TARNSCOPE_EXE "' --render 200 --output p.png 2>&1", "/dev/null"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("Rendering: tick 200 of 200 (100%)"), std::string::npos) << out;
+    EXPECT_EQ(runProgram(dir.path(), {"--render", "200", "--output", "q.png"}).err, "")
+        << "no progress line where standard error is no terminal";
+}
+
+// Without a display the window says so in one line instead of Qt's abort.
+TEST_F(CommandLine, TheWindowWithoutADisplaySaysSo)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(dir.path()));
+    process.start(TARNSCOPE_EXE, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(err.rfind("tarnscope: no display", 0), 0u) << err;
+    EXPECT_NE(err.find("--render and --record need none"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }

@@ -8,9 +8,13 @@
 #include "gui_support.h"
 #include "guarded_page.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -100,6 +104,8 @@ std::vector<MapCase> readerCases()
         {"Line1999IsHeader", longHeader + "50 25\n", {}},
         {"Line2000IsData", longHeader + "\n50 25\n", {{219, 190}}},
         {"Line7000IsNeverRead", pastEnd + "50 25\n", {}},
+        // The last line read: its point lands, the next one's joins nothing.
+        {"Line6999IsTheLastRead", mapFile(std::vector<std::string>(4999, "")) + "50 25\n50 30\n", {{219, 190}}},
         {"FileOf2000Lines", mapFile({}), {}},
         {"EmptyFile", "", {}},
         {"Byte26EndsTheFile", mapFile({"50 25", "\x1a" "50 30", "50 35"}), {{219, 190}}},
@@ -162,16 +168,30 @@ TEST(MapProjection, HeldPointIsSinglePrecision)
 }
 
 // The reader follows the numbers of the C locale whatever the user's locale.
+// A locale with a decimal comma is made for the test, so that it runs on
+// machines that have none installed.
 TEST(MapReader, DecimalPointInAnyLocale)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    QTemporaryDir locales;
+    ASSERT_TRUE(locales.isValid());
+    const std::string folder = locales.path().toStdString();
+    const std::string make = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "localedef could not make de_DE.UTF-8 (package locales)";
+    const char* oldPath = std::getenv("LOCPATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const char decimal = *std::localeconv()->decimal_point;
     const Pixels drawn = draw(mapFile({"50.0 25.0", "50.0 30.0"}));
     std::setlocale(LC_NUMERIC, saved.c_str());
+    if (oldPath)
+        ::setenv("LOCPATH", savedPath.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(decimal, ',') << "the locale has a decimal comma";
     EXPECT_EQ(drawn, kLine2530);
-    if (!switched)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
 }
 
 // LoadCoastline inside the window, as start-up runs it.

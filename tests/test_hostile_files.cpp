@@ -132,25 +132,30 @@ std::vector<MapCase> hostileMaps()
         line2530.insert({x, 190});
     Pixels hugeExponents = kDots2530;
     hugeExponents.insert({100, 190});  // 1e-99999 reads as 0
-    return {
-        {{"empty", ""}, {}},
-        {{"binary", mapFile(binaryLines())}, {}},
-        {{"NUL bytes", mapFile({"50 25\0 junk"s, "50\0 30"s, "\0"s "50 28", "50 30\0 12"s})}, kDots2530},
-        {{"byte 26 in the header", "\n\n\x1a" + mapFile({"50 25", "50 30"})}, {}},
-        {{"lines of 10,000 characters", mapFile({"50 25" + std::string(9995, ' '), "50 30"})}, {{219, 190}}},
-        {{"10,000 characters in the header", std::string(10000, 'x') + mapFile({"50 25"})}, {}},
-        {{"1e30", mapFile({"50 25", "1e30 25", "50 30"})}, kDots2530},
-        {{"-1e30", mapFile({"50 25", "-1e30 -1e30", "50 30"})}, kDots2530},
-        {{"nan", mapFile({"50 25", "nan 25", "50 30"})}, kDots2530},
-        {{"inf", mapFile({"50 25", "25 inf", "50 30"})}, kDots2530},
-        {{"0x10", mapFile({"0x32 0x19", "0x10 0x10", "50 30"})}, kDots2530},  // 0x32 0x19 is 50 25
-        {{"hexadecimal joined", mapFile({"0x32 0x19", "50 30"})}, line2530},
-        {{"huge exponents", mapFile({"50 25", "1e99999 25", "50 30", "", "50 1e-99999"})}, hugeExponents},
-        {{"only pen-up lines", mapFile(penUpLines())}, {}},
-        {{"100,000 lines", mapFile(hundredThousand)}, {{219, 190}, {220, 190}}},
-        {{"a folder", "", Kind::Folder}, {}},
-        {{"no read permission", mapFile({"50 25", "50 30"}), Kind::Unreadable}, {}},
+    // Each file's bytes are made before its case: GCC 12 at -O3 warns
+    // (maybe-uninitialized) about a half-built case in a braced list.
+    std::vector<MapCase> cases;
+    const auto add = [&cases](const char* name, std::string bytes, Pixels coast, Kind kind = Kind::File) {
+        cases.push_back(MapCase{HostileFile{name, std::move(bytes), kind}, std::move(coast)});
     };
+    add("empty", "", {});
+    add("binary", mapFile(binaryLines()), {});
+    add("NUL bytes", mapFile({"50 25\0 junk"s, "50\0 30"s, "\0"s "50 28", "50 30\0 12"s}), kDots2530);
+    add("byte 26 in the header", "\n\n\x1a" + mapFile({"50 25", "50 30"}), {});
+    add("lines of 10,000 characters", mapFile({"50 25" + std::string(9995, ' '), "50 30"}), {{219, 190}});
+    add("10,000 characters in the header", std::string(10000, 'x') + mapFile({"50 25"}), {});
+    add("1e30", mapFile({"50 25", "1e30 25", "50 30"}), kDots2530);
+    add("-1e30", mapFile({"50 25", "-1e30 -1e30", "50 30"}), kDots2530);
+    add("nan", mapFile({"50 25", "nan 25", "50 30"}), kDots2530);
+    add("inf", mapFile({"50 25", "25 inf", "50 30"}), kDots2530);
+    add("0x10", mapFile({"0x32 0x19", "0x10 0x10", "50 30"}), kDots2530);  // 0x32 0x19 is 50 25
+    add("hexadecimal joined", mapFile({"0x32 0x19", "50 30"}), line2530);
+    add("huge exponents", mapFile({"50 25", "1e99999 25", "50 30", "", "50 1e-99999"}), hugeExponents);
+    add("only pen-up lines", mapFile(penUpLines()), {});
+    add("100,000 lines", mapFile(hundredThousand), {{219, 190}, {220, 190}});
+    add("a folder", "", {}, Kind::Folder);
+    add("no read permission", mapFile({"50 25", "50 30"}), {}, Kind::Unreadable);
+    return cases;
 }
 
 // The map file under name, beside the shipped palette.

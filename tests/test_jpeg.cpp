@@ -96,6 +96,12 @@ TEST_F(Picture, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
     EXPECT_EQ(jpegref::decodeFile(file("old.jpg")).width, 37);
     EXPECT_EQ(fs::status(file("old.jpg")).permissions(), fs::perms(0640));
     EXPECT_EQ(listing(), (std::vector<std::string>{"link.jpg", "old.jpg"}));
+
+    // A link to a file not there yet makes that file and stays a link.
+    fs::create_symlink("new.jpg", file("ahead.jpg"));
+    jpeg.SaveToFile(file("ahead.jpg"));
+    EXPECT_TRUE(fs::is_symlink(file("ahead.jpg")));
+    EXPECT_EQ(jpegref::decodeFile(file("new.jpg")).width, 37);
 }
 
 TEST_F(Picture, AFileThatCannotBeCreatedIsReportedAndNothingChanges)
@@ -113,6 +119,7 @@ TEST_F(Picture, AFileThatCannotBeCreatedIsReportedAndNothingChanges)
         {file("no/such/folder/x.jpg"), false},
         {file("taken.jpg"), false},  // a folder
         {file("pipe.jpg"), false},   // nor is a pipe or a device by a file
+        {file("protected.jpg"), false},  // nobody may write it: the superuser neither
         {file("protected.jpg"), true},
     };
     for (const Case& c : cases) {

@@ -263,6 +263,35 @@ TEST_F(Sweep, FirstTickDrawsRingRevealAndOverlay)
         EXPECT_EQ(shown(x, y), colourOf(at(d, x, y))) << x << "," << y;
 }
 
+// The fade comes last in its tick: what the tick itself drew (the band it
+// revealed and the pulse ring ahead of it) is already one step down when the
+// frame is done. Row 200 east of the centre, where no overlay is drawn on a
+// fade tick.
+TEST_F(Sweep, AFadeTickFadesTheBandsItDrewItself)
+{
+    plantMap();
+    const auto fadedOnce = [](uint32_t code) { return (code & 31) != 0 ? code - 1 : code; };
+    int fadeTicks = 0, coast = 0;
+    for (int i = 0; i < kSweepTicks - 1; ++i) {
+        const int counter = SweepCounter;
+        tick();
+        if (counter % 8 != 0)
+            continue;
+        ++fadeTicks;
+        SCOPED_TRACE(counter);
+        for (int off = counter - 1; off <= counter + 1; ++off) {
+            const uint32_t echoed = at(echo(), 200 + off, 200);
+            coast += echoed != 0;
+            EXPECT_EQ(at(display(), 200 + off, 200), fadedOnce(echoed)) << "revealed band, offset " << off;
+        }
+        // The pulse ring, three pixels ahead, trailing band included.
+        for (int off = counter + 2; off <= counter + 4; ++off)
+            EXPECT_EQ(at(display(), 200 + off, 200), uint32_t(kPulseCode - 1)) << "pulse ring, offset " << off;
+    }
+    EXPECT_EQ(fadeTicks, 22);
+    EXPECT_GT(coast, 5) << "the bands held echoes that show a fade";
+}
+
 TEST_F(Sweep, TickMarksStandOnAllFourHalfAxes)
 {
     tick();

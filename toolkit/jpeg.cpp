@@ -2,21 +2,15 @@
 
 #include "graphics.h"
 #include "qt_support.h"
+#include "safe_file.h"
 
 #include <QImage>
 
-#include <cerrno>
 #include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // jpeglib.h expects size_t and FILE to be declared before it.
 #include <jerror.h>
@@ -139,141 +133,6 @@ bool compressPicture(const uint8_t* top, size_t stride, int width, int height, i
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// Writing a file so that a failure loses nothing: the bytes go to a fresh
-// temporary file in the target's folder, which is flushed to the disk and only
-// then renamed over the target. Until that rename an existing file is
-// untouched; after a failure the temporary file is removed.
-
-// A temporary file that is closed and removed unless it was committed.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& folder)
-    {
-        static unsigned counter = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = folder + "/.jpeg-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++) + ".tmp";
-            // Mode 0666 less the umask, as a file made in place would get.
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0 || errno != EEXIST)
-                return;
-        }
-    }
-    ~TemporaryFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_)
-            ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool opened() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    // Closes the file; false (with errno) when the last of its data failed.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    void commit() { committed_ = true; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
-// Writing past the file-size limit raises SIGXFSZ, which would end the
-// program; while it is ignored the write fails with EFBIG instead, which is
-// reported like any other write error.
-class FileSizeSignalIgnored {
-public:
-    FileSizeSignalIgnored()
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, &previous_);
-    }
-    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
-private:
-    struct sigaction previous_ {};
-};
-
-bool writeAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-[[noreturn]] void cannotCreate(const std::string& fileName)
-{
-    throw Exception("Cannot create file " + fileName);
-}
-
-[[noreturn]] void cannotWrite(const std::string& fileName, int error)
-{
-    throw Exception("Cannot write file " + fileName + ": " + std::strerror(error));
-}
-
-void writeFileReplacing(const std::string& fileName, const uint8_t* data, size_t size)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // A symbolic link stays a link: the file it points to is the one replaced,
-    // as writing through the name in place would do.
-    fs::path target = fileName;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    // Only a plain file is replaced, and only one that could be written in
-    // place: a folder, a device or a write-protected file stays as it is.
-    if (exists && (!S_ISREG(existing.st_mode) ||
-                   ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
-        cannotCreate(fileName);
-    const fs::path parent = target.parent_path();
-    const std::string folder = parent.empty() ? std::string(".") : parent.string();
-
-    TemporaryFile temp(folder);
-    if (!temp.opened())
-        cannotCreate(fileName);
-    // A replaced file keeps its permissions, as it would if written in place.
-    if (exists)
-        ::fchmod(temp.fd(), existing.st_mode & 07777);
-    {
-        FileSizeSignalIgnored guard;
-        if (!writeAll(temp.fd(), data, size))
-            cannotWrite(fileName, errno);
-    }
-    if (::fsync(temp.fd()) != 0 || !temp.close())
-        cannotWrite(fileName, errno);
-    // Whatever happens from here on, the name holds a complete file: the old
-    // one or the new one.
-    if (::rename(temp.path().c_str(), target.c_str()) != 0)
-        cannotCreate(fileName);
-    temp.commit();
-}
-
 }  // namespace
 
 TJPEGImage::TJPEGImage() : picture_(std::make_unique<QImage>()) {}
@@ -310,5 +169,5 @@ void TJPEGImage::SaveToFile(const std::string& fileName)
     const std::unique_ptr<unsigned char, decltype(&std::free)> owned(dest.data, &std::free);
     if (!compressed)
         throw Exception("Cannot compress the image for " + fileName + ": " + message);
-    writeFileReplacing(fileName, dest.data, dest.size);
+    replaceFile(fileName, dest.data, dest.size);
 }

@@ -5,7 +5,7 @@ tarnscope_packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg-dev fonts-dejavu-core
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils imagemagick
-    libgif-dev desktop-file-utils python3
+    libgif-dev desktop-file-utils python3 locales
     libtomlplusplus-dev libgeographiclib-dev libnetcdf-dev nlohmann-json3-dev
     gmt-gshhg-full gmt-gshhg-high gmt-gshhg-low
 )
