@@ -33,6 +33,19 @@ eval "command=($unescaped)"
 [ "${command[4]}" = "$prefix/share/tarnscope/fade2.pal" ] || fail "Exec palette ${command[4]}"
 mkdir "$scratch/elsewhere"
 cd "$scratch/elsewhere"
+
+# Every example scenario is installed and is an action of the entry whose
+# command shows it from any folder.
+for scenario in "$(dirname "$0")"/../data/scenarios/*.toml; do
+    id=$(basename "$scenario" .toml)
+    [ -s "$prefix/share/tarnscope/scenarios/$id.toml" ] || fail "scenario $id is not installed"
+    grep -q "^Actions=.*$id;" "$entry" || fail "the entry has no action for $id"
+    action=$(sed -n "/^\[Desktop Action $id\]/,/^Exec=/s/^Exec=//p" "$entry")
+    [ -n "$action" ] || fail "action $id has no Exec line"
+    unescaped=${action//\\\\/\\}
+    eval "command=($unescaped)"
+    "${command[@]}" --render 10 --output "action-$id.png" || fail "action $id fails"
+done
 "${command[@]}" --render 181 --output installed.png || fail "the installed command fails"
 "$build/cli/tarnscope" --map "$prefix/share/tarnscope/e0.mp1" \
     --palette "$prefix/share/tarnscope/fade2.pal" --render 181 --output built.png
