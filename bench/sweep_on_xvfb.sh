@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The sweep on a real X server (Xvfb), run by hand after a build:
-#   bench/sweep_on_xvfb.sh [build folder, default build]
+#   bench/sweep_on_xvfb.sh [build folder, default build] [scenario file]
 # Prints the real tick period of the timer, and the CPU share of one core
 # that the program takes while sweeping, beside a bare Qt window painting a
 # 400 x 400 picture as often (the floor of any Qt program doing this), and
-# the peak resident memory (VmHWM) of both.
+# the peak resident memory (VmHWM) of both. With a scenario file the program
+# sweeps that scenario (the beam, its coast, ships and clutter) instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+scenario=()
+[ -n "${2:-}" ] && scenario=(--scenario "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")")
 bench="$build/bench/bench_sweep"
 exe=$(find "$build" -name tarnscope -type f -perm -u+x | head -n 1)
 . "$root/tests/xvfb_session.sh"
@@ -22,7 +25,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 # The program itself, started with a real click; the same folder serves the
 # timer's own measurement below.
-launch_program "$exe" "$root/data"
+launch_program "$exe" "$root/data" "${scenario[@]}"
 cd "$work"
 click_start_stop
 sleep 1

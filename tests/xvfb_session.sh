@@ -85,7 +85,7 @@ launch_program() {
         [ -f "$2/$f" ] && cp "$2/$f" "$work/"
     done
     start_xvfb || return 1
-    (cd "$work" && exec "$1" 2> >(tee "$work/stderr.log" >&2)) &
+    (cd "$work" && exec "$1" "${@:3}" 2> >(tee "$work/stderr.log" >&2)) &
     program_pid=$!
     if ! wid=$(find_window Tarnscope); then
         echo "no window on $DISPLAY after 20 s; the program is $(kill -0 "$program_pid" 2>/dev/null && echo running || echo gone)" >&2
