@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -232,6 +233,18 @@ public:
         failAt(*node, std::string(key) + " must be an integer (got " + typeName(*node) + ")");
     }
 
+    std::optional<bool> boolean(std::string_view key) const
+    {
+        const toml::node* node = table_.get(key);
+        if (!node)
+            return std::nullopt;
+        if (auto b = node->as_boolean())
+            return b->get();
+        failAt(*node, std::string(key) + " must be true or false (got " + typeName(*node) + ")");
+    }
+
+    const toml::node* node(std::string_view key) const { return table_.get(key); }
+
     std::optional<std::string> string(std::string_view key) const
     {
         const toml::node* node = table_.get(key);
@@ -309,7 +322,7 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
         fail(file, "missing required table [radar]");
     const Table radar(file, *table, "[radar]",
                       {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
-                       "afterglow_s", "time_factor", "seed"});
+                       "afterglow_s", "time_factor", "seed", "course", "speed_kn"});
     RadarSettings r;
     r.latitude = radar.required("latitude", -90, 90);
     r.longitude = radar.required("longitude", -180, 180);
@@ -334,6 +347,11 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
     r.afterglowS = radar.number("afterglow_s", kMinAfterglowS, kMaxAfterglowS).value_or(r.afterglowS);
     r.timeFactor = radar.number("time_factor", kMinTimeFactor, kMaxTimeFactor).value_or(r.timeFactor);
     r.seed = radar.integer("seed").value_or(r.seed);
+    if (auto course = radar.number("course", 0, 360)) {
+        r.course = *course;
+        r.courseGiven = true;
+    }
+    r.speedKn = radar.number("speed_kn", 0, kMaxOwnSpeedKn).value_or(r.speedKn);
     return r;
 }
 
@@ -368,14 +386,70 @@ CoastSettings readCoast(const std::string& file, const toml::table& root)
     return c;
 }
 
+// A route: an array of [latitude, longitude] waypoints, two at least.
+std::vector<GeoPoint> readRoute(const Table& target, const toml::node& node)
+{
+    const toml::array* array = node.as_array();
+    if (!array)
+        target.failAt(node, std::string("route must be an array of [latitude, longitude] waypoints (got ") +
+                                typeName(node) + ")");
+    if (array->size() < 2)
+        target.failAt(node, "route must have at least 2 waypoints (got " + std::to_string(array->size()) + ")");
+    if (array->size() > kMaxRoutePoints)
+        target.failAt((*array)[kMaxRoutePoints], "route has more than " + std::to_string(kMaxRoutePoints) +
+                                                     " waypoints (got " + std::to_string(array->size()) + ")");
+    std::vector<GeoPoint> route;
+    for (size_t i = 0; i < array->size(); ++i) {
+        const toml::node& element = (*array)[i];
+        const std::string what = "route waypoint " + std::to_string(i + 1);
+        const toml::array* pair = element.as_array();
+        if (!pair || pair->size() != 2)
+            target.failAt(element, what + " must be [latitude, longitude] (got " +
+                                       (pair ? std::to_string(pair->size()) + " values" : typeName(element)) + ")");
+        double value[2];
+        const char* names[2] = {"latitude", "longitude"};
+        const double limits[2] = {90, 180};
+        for (size_t k = 0; k < 2; ++k) {
+            const toml::node& v = (*pair)[k];
+            if (auto integer = v.as_integer())
+                value[k] = static_cast<double>(integer->get());
+            else if (auto f = v.as_floating_point())
+                value[k] = f->get();
+            else
+                target.failAt(v, what + ": " + names[k] + " must be a number (got " + typeName(v) + ")");
+            if (!(value[k] >= -limits[k] && value[k] <= limits[k]))
+                target.failAt(v, what + ": " + names[k] + " must be between " + formatNumber(-limits[k]) +
+                                     " and " + formatNumber(limits[k]) + " (got " + formatNumber(value[k]) + ")");
+        }
+        route.push_back({value[0], value[1]});
+    }
+    return route;
+}
+
 TargetSpec readTarget(const std::string& file, const toml::table& table, size_t number)
 {
     const Table target(file, table, "[[target]] " + std::to_string(number),
-                       {"name", "latitude", "longitude", "course", "speed_kn", "length_m"});
+                       {"name", "latitude", "longitude", "course", "speed_kn", "length_m", "route", "loop"});
     TargetSpec t;
     t.name = target.string("name").value_or("");
-    t.latitude = target.required("latitude", -90, 90);
-    t.longitude = target.required("longitude", -180, 180);
+    if (const toml::node* route = target.node("route")) {
+        // A start position and a route would be two answers to where the
+        // ship is; neither is taken over the other.
+        for (const char* key : {"latitude", "longitude", "course"})
+            if (target.node(key))
+                target.failAtKey(key, std::string("a target has either a start position (latitude, "
+                                                  "longitude, course) or a route, not both: ") +
+                                          key + " given with route");
+        t.route = readRoute(target, *route);
+        t.latitude = t.route.front().latitude;
+        t.longitude = t.route.front().longitude;
+        t.loop = target.boolean("loop").value_or(false);
+    } else {
+        if (target.node("loop"))
+            target.failAtKey("loop", "loop is for a target with a route");
+        t.latitude = target.required("latitude", -90, 90);
+        t.longitude = target.required("longitude", -180, 180);
+    }
     t.course = target.number("course", 0, 360).value_or(t.course);
     t.speedKn = target.number("speed_kn", 0, 100).value_or(t.speedKn);
     t.lengthM = target.number("length_m", 1, 1000).value_or(t.lengthM);

@@ -2,14 +2,11 @@
 
 #include "raster.h"
 
-#include <GeographicLib/Geodesic.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kMetresPerSecondPerKnot = kMetresPerNm / 3600.0;
 // No echo is drawn larger than this, however long the ship at whatever scale.
 constexpr int32_t kMaxEchoSize = 24;
 
@@ -72,14 +69,16 @@ Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
       ringsNm_(scenario.radar.ringsNm),
       coast_(std::move(coast)),
       coastCentre_(projection_.centre()),
-      coastRangeNm_(scenario.radar.rangeNm)
+      coastRangeNm_(scenario.radar.rangeNm),
+      ownShip_(projection_.centre(), scenario.radar.course, scenario.radar.speedKn)
 {
-    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
     targets_.reserve(scenario_.targets.size());
     for (const TargetSpec& spec : scenario_.targets) {
         Target target;
-        target.line = wgs84.Line(spec.latitude, spec.longitude, spec.course);
-        target.speedMs = spec.speedKn * kMetresPerSecondPerKnot;
+        target.track = spec.route.empty()
+            ? Track({spec.latitude, spec.longitude}, spec.course, spec.speedKn)
+            : Track(spec.route, spec.speedKn, spec.loop);
+        target.speedMs = target.track.speedMs();
         targets_.push_back(std::move(target));
     }
     sizeEchoes();
@@ -220,13 +219,7 @@ void Scene::drawCoast(const RowTable& echo) const
 
 GeoPoint Scene::targetPosition(size_t target, double seconds) const
 {
-    const Target& t = targets_[target];
-    const TargetSpec& spec = scenario_.targets[target];
-    if (t.speedMs == 0)
-        return {spec.latitude, spec.longitude};
-    GeoPoint p{};
-    t.line.Position(t.speedMs * seconds, p.latitude, p.longitude);
-    return p;
+    return targets_[target].track.at(seconds);
 }
 
 Scene::Echo Scene::echoAt(size_t target, GeoPoint position) const
@@ -322,5 +315,13 @@ void Scene::drawOverlay(const RowTable& display) const
         DrawLine(display, nearest(kDisplayCentre + inner * s), nearest(kDisplayCentre + inner * c),
                  nearest(kDisplayCentre + kDisplayRadius * s),
                  nearest(kDisplayCentre + kDisplayRadius * c), kSceneOverlayCode);
+    }
+    // The heading line: north up, so it points where the bow does.
+    const RadarSettings& radar = scenario_.radar;
+    if (radar.speedKn > 0 || radar.courseGiven) {
+        const double a = radar.course * M_PI / 180.0;
+        DrawLine(display, kDisplayCentre, kDisplayCentre,
+                 nearest(kDisplayCentre + kDisplayRadius * std::sin(a)),
+                 nearest(kDisplayCentre + kDisplayRadius * std::cos(a)), kSceneOverlayCode);
     }
 }
