@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include "grid_projection.h"
 #include "raster.h"
 
 #include <algorithm>
@@ -133,6 +134,14 @@ void Scene::draw(const RowTable& echo)
 
 namespace {
 
+// How far from the centre a point on the page may lie: the page's corners lie
+// sqrt(2) radii out; a tenth more for the ellipsoid's and the geodesics'
+// departures from the box's shape.
+double pageReachM(const Projection& projection)
+{
+    return projection.metresPerPixel() * kDisplayRadius * 1.42 * 1.1 + 1000;
+}
+
 // A latitude and longitude box around the page, wide enough that the page
 // lies wholly inside it: a segment with both ends beyond the same side of it
 // cannot reach the page, and its ends need not be projected at all. Near a
@@ -141,9 +150,7 @@ class PageBox {
 public:
     explicit PageBox(const Projection& projection)
     {
-        // The page's corners lie sqrt(2) radii out; a tenth more for the
-        // ellipsoid's and the geodesics' departures from the box's shape.
-        const double reachM = projection.metresPerPixel() * kDisplayRadius * 1.42 * 1.1 + 1000;
+        const double reachM = pageReachM(projection);
         const GeoPoint c = projection.centre();
         const double reachDeg = reachM / 110500.0;  // a degree of latitude is never shorter
         latMin_ = c.latitude - reachDeg;
@@ -178,6 +185,9 @@ void Scene::drawCoast(const RowTable& echo) const
     // coordinate handed to a kernel is far off the page.
     const double lo = -2, hi = 2.0 * kDisplayCentre + 2;
     const PageBox box(projection_);
+    // Thousands of points for one page: the grid's interpolation places them
+    // within a hundredth of a pixel for a fraction of the exact cost.
+    GridProjection grid(projection_, pageReachM(projection_));
     for (const GeoLine& line : coast_) {
         if (line.empty())
             continue;
@@ -185,7 +195,7 @@ void Scene::drawCoast(const RowTable& echo) const
         bool previousProjected = false;
         PagePoint previous{};
         if (line.size() == 1 && previousSides == 0) {
-            previous = projection_.toPage(line.front());
+            previous = grid.toPage(line.front());
             if (InsideDisplay(previous.x, previous.y))
                 PutPixel(echo, nearest(previous.x), nearest(previous.y), kSceneCoastCode);
         }
@@ -199,8 +209,8 @@ void Scene::drawCoast(const RowTable& echo) const
                 continue;
             }
             if (!previousProjected)
-                previous = projection_.toPage(line[i - 1]);
-            const PagePoint next = projection_.toPage(line[i]);
+                previous = grid.toPage(line[i - 1]);
+            const PagePoint next = grid.toPage(line[i]);
             PagePoint a = previous, b = next;
             previous = next;
             previousProjected = true;

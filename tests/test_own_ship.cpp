@@ -2,6 +2,7 @@
 // (the coast and still echoes where the projection from the ship's position
 // at that moment puts them, the page as a fresh drawing would have it after
 // long sailing), routed targets on time at every waypoint, the heading line.
+#include "grid_projection.h"
 #include "motion.h"
 #include "raster.h"
 #include "scene.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -153,10 +155,19 @@ TEST(OwnShip, TheCoastLiesWhereTheShipsPositionPutsIt)
             const PagePoint exact = now.toPage(line[0]), drawn = view.toPage(line[0]);
             if (!InsideDisplay(exact.x, exact.y) || !InsideDisplay(drawn.x, drawn.y))
                 continue;
-            const int x = int(std::floor(drawn.x + 0.5)), y = int(std::floor(drawn.y + 0.5));
-            EXPECT_EQ(echo.at(x, y), kSceneCoastCode) << "tick " << tick;
-            EXPECT_LE(std::abs(x - exact.x), 1.5);
-            EXPECT_LE(std::abs(y - exact.y), 1.5);
+            // (the grid that draws the coast may place it a hundredth of
+            // a pixel off: a point that close to a pixel's edge may take
+            // the pixel beside)
+            bool found = false;
+            for (int y = int(std::floor(drawn.y - 0.5 - kGridErrorPx)); y <= int(std::floor(drawn.y + 0.5 + kGridErrorPx)); ++y)
+                for (int x = int(std::floor(drawn.x - 0.5 - kGridErrorPx)); x <= int(std::floor(drawn.x + 0.5 + kGridErrorPx)); ++x)
+                    if (std::abs(x - drawn.x) <= 0.5 + kGridErrorPx && std::abs(y - drawn.y) <= 0.5 + kGridErrorPx &&
+                        echo.at(x, y) == kSceneCoastCode) {
+                        found = true;
+                        EXPECT_LE(std::abs(x - exact.x), 1.5 + kGridErrorPx);
+                        EXPECT_LE(std::abs(y - exact.y), 1.5 + kGridErrorPx);
+                    }
+            EXPECT_TRUE(found) << "tick " << tick;
         }
     }
     // Projected again once a pixel, no more often.
@@ -314,4 +325,31 @@ TEST(OwnShip, TheHeadingLineShowsOnlyWithACourseOrWayOn)
         EXPECT_EQ(elsewhere, 0);
         EXPECT_EQ(onLine > 120, c.line) << onLine;
     }
+}
+
+TEST(GridProjection, PlacesPointsWithinAHundredthOfAPixel)
+{
+    const struct {
+        GeoPoint centre;
+        bool gridded;
+    } centres[] = {{{0, 0}, true},          {{51.03, 1.45}, true},   {{-33.85, 151.25}, true},
+                   {{-17.0, 179.95}, true}, {{70.5, -20}, true},     {{-72.0, 100}, true},
+                   {{78.2, 15.6}, false}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const auto& c : centres)
+        for (double rangeNm : {0.25, 3.0, 12.0, 48.0, 96.0}) {
+            SCOPED_TRACE(std::to_string(c.centre.latitude) + " " + std::to_string(rangeNm));
+            const Projection exact(c.centre, rangeNm);
+            const double reach = exact.metresPerPixel() * 200 * 1.42 * 1.1 + 1000;
+            GridProjection grid(exact, reach);
+            EXPECT_EQ(grid.gridded(), c.gridded);
+            double worst = 0;
+            for (int k = 0; k < 3000; ++k) {
+                const GeoPoint p = direct(c.centre, 360 * unit(random), reach * std::sqrt(unit(random)));
+                const PagePoint want = exact.toPage(p), got = grid.toPage(p);
+                worst = std::max(worst, std::hypot(got.x - want.x, got.y - want.y));
+            }
+            EXPECT_LT(worst, kGridErrorPx);
+        }
 }
