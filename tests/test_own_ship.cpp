@@ -11,6 +11,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -352,4 +353,27 @@ TEST(GridProjection, PlacesPointsWithinAHundredthOfAPixel)
             }
             EXPECT_LT(worst, kGridErrorPx);
         }
+}
+
+TEST(OwnShip, TheShippedScenarioSailsPastItsCoast)
+{
+    // The scenario the README shows: under way, with routed traffic, and the
+    // coast of Dover slides by within the first minutes.
+    const Scenario s = ReadScenarioFile(TARNSCOPE_DATA_DIR "/scenarios/dover-ferry-under-way.toml");
+    EXPECT_GT(s.radar.speedKn, 0);
+    EXPECT_TRUE(std::any_of(s.targets.begin(), s.targets.end(), [](const TargetSpec& t) { return t.loop; }));
+    ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
+    Page echo, display;
+    sweep.start(echo.rows);
+    const Page first = echo;
+    for (int n = 0; n < 600; ++n)
+        sweep.tick(echo.rows, display.rows);
+    EXPECT_GT(sweep.reprojections(), 20);
+    int coastBefore = 0, coastMoved = 0;
+    for (size_t i = 0; i < first.bytes.size(); ++i) {
+        coastBefore += first.bytes[i] == kSceneCoastCode;
+        coastMoved += first.bytes[i] == kSceneCoastCode && echo.bytes[i] != kSceneCoastCode;
+    }
+    EXPECT_GT(coastBefore, 300);
+    EXPECT_GT(coastMoved, coastBefore / 2);
 }
