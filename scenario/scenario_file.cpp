@@ -64,6 +64,38 @@ std::string located(const std::string& file, const toml::source_position& at)
 constexpr size_t kMaxStructuralTokens = 100000;
 constexpr int kMaxDotsInARun = 16;
 
+// The toml++ this program is built with asks whether a character is
+// whitespace with a table that, for code points U+00A1 to U+0499 and U+2B6E
+// to U+2F67, reaches a point it declares unreachable (undefined behaviour).
+// It asks outside strings, for every character of a quoted key, for the
+// character after a backslash in a multi-line string and for the first one
+// after a line-ending backslash. The first three are never valid in a
+// scenario anyway; the last is refused only for those code points.
+bool trapsWhitespaceTest(char32_t c) { return (c >= 0xA1 && c <= 0x499) || (c >= 0x2B6E && c <= 0x2F67); }
+
+// The code point whose UTF-8 encoding starts at text[i]; 0 for a malformed
+// one, which toml++ refuses before asking anything of it.
+char32_t codePointAt(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    const unsigned b0 = byte(0);
+    const auto tail = [&](size_t k) { return (byte(k) & 0xC0) == 0x80 ? char32_t(byte(k) & 0x3F) : char32_t(-1); };
+    if (b0 < 0x80)
+        return b0;
+    if ((b0 & 0xE0) == 0xC0 && tail(1) != char32_t(-1))
+        return char32_t(b0 & 0x1F) << 6 | tail(1);
+    if ((b0 & 0xF0) == 0xE0 && tail(1) != char32_t(-1) && tail(2) != char32_t(-1))
+        return char32_t(b0 & 0x0F) << 12 | tail(1) << 6 | tail(2);
+    return 0;
+}
+
+std::string codePointName(char32_t c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
 void checkStructure(std::string_view text, const std::string& file)
 {
     size_t tokens = 0;
@@ -103,8 +135,30 @@ void checkStructure(std::string_view text, const std::string& file)
             const std::string_view close = text.substr(i, 3);
             const bool escapes = c == '"';
             advance(3);
-            while (i < n && !startsWith(close))
-                advance(escapes && text[i] == '\\' ? 2 : 1);
+            while (i < n && !startsWith(close)) {
+                if (escapes && text[i] == '\\') {
+                    advance(1);
+                    if (i < n && static_cast<unsigned char>(text[i]) >= 0x80)
+                        fail(file, {line, column + 1}, "a backslash before a non-ASCII character, which is no TOML escape");
+                    // A line-ending backslash: the next line's first character.
+                    size_t j = i;
+                    while (j < n && (text[j] == ' ' || text[j] == '\t'))
+                        ++j;
+                    if (j < n && (text[j] == '\n' || text[j] == '\r')) {
+                        while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
+                            ++j;
+                        if (const char32_t next = codePointAt(text, j); trapsWhitespaceTest(next)) {
+                            advance(j - i);
+                            fail(file, {line, column + 1},
+                                 codePointName(next) + " right after a line-ending backslash, which this reader "
+                                 "cannot take; write it as \\u" + codePointName(next).substr(2));
+                        }
+                    }
+                    advance(1);
+                    continue;
+                }
+                advance(1);
+            }
             // A closing run may be four or five quotes long: the first ones
             // belong to the string.
             while (i + 3 < n && text[i + 3] == c)
@@ -114,11 +168,23 @@ void checkStructure(std::string_view text, const std::string& file)
             continue;
         }
         if (c == '"' || c == '\'') {
+            const toml::source_position start{line, column + 1};
+            const size_t from = i;
             advance(1);
             while (i < n && text[i] != c && text[i] != '\n')
                 advance(c == '"' && text[i] == '\\' && i + 1 < n && text[i + 1] != '\n' ? 2 : 1);
             if (i < n && text[i] == c)
                 advance(1);
+            // A quoted key: what follows it is '=', a dot or the end of a
+            // table's name (or of an array, which a scenario never has of
+            // strings).
+            size_t j = i;
+            while (j < n && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            if (j < n && (text[j] == '=' || text[j] == '.' || text[j] == ']'))
+                for (size_t k = from; k < i; ++k)
+                    if (static_cast<unsigned char>(text[k]) >= 0x80)
+                        fail(file, start, "a key with a non-ASCII character, which no scenario key has");
             continue;
         }
         advance(1);
@@ -144,6 +210,9 @@ void checkStructure(std::string_view text, const std::string& file)
                      "a dotted key of more than " + std::to_string(kMaxDotsInARun + 1) + " parts");
             break;
         default:
+            if (static_cast<unsigned char>(c) >= 0x80)
+                fail(file, {line, column},
+                     "a non-ASCII character outside a string or comment, which TOML does not allow");
             break;
         }
     }

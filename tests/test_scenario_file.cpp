@@ -179,6 +179,12 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_EQ(ParseScenario("radar = {latitude = 1, longitude = 2}\ntarget = [{latitude = 0, longitude = 0}]\n",
                             "x.toml").targets.size(), 1u);
     EXPECT_EQ(ParseScenario("radar.latitude = 1\nradar.longitude = 2\n", "x.toml").radar.longitude, 2);
+    // Any character in strings and comments, a line-ending backslash too.
+    EXPECT_EQ(ParseScenario("title = \"S\xc3\xa3o Tom\xc3\xa9 \xe2\x80\x94 \xc3\x8ele\" # \xc3\xa9\xc2\xa7\n" + kRadar +
+                                "[[target]]\nname = '''\xc3\xa9'''\nlatitude = 0\nlongitude = 0\n",
+                            "x.toml").title, "S\xc3\xa3o Tom\xc3\xa9 \xe2\x80\x94 \xc3\x8ele");
+    EXPECT_EQ(ParseScenario("title = \"\"\"a \\\n   \xe6\x9d\xb1\xc3\xa9\"\"\"\n" + kRadar, "x.toml").title,
+              "a \xe6\x9d\xb1\xc3\xa9");
 }
 
 struct BadFile {
@@ -286,6 +292,15 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
         {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nloop = true\n",
          "[[target]] 1: loop is for a target with a route", 7, 8},
         {kRadar + "[[target]]\nspeed_kn = 3\n", "missing required key 'latitude' in [[target]] 1", 4, 1},
+        // Non-ASCII where the TOML library cannot take it safely.
+        {"n\xc3\xa9 = 1\n" + kRadar, "a non-ASCII character outside a string or comment", 1, 2},
+        {kRadar + "latitude\xc2\xa0= 1\n", "a non-ASCII character outside a string or comment", 4, 9},
+        {kRadar + "\"n\xc3\xa9\" = 1\n", "a key with a non-ASCII character, which no scenario key has", 4, 1},
+        {kRadar + "[\"r\xc3\xa9gion\"]\n", "a key with a non-ASCII character", 4, 2},
+        {kRadar + "'\xe2\xad\xae'.x = 1\n", "a key with a non-ASCII character", 4, 1},
+        {"title = \"\"\"a\\\n  \xc2\xa7\"\"\"\n" + kRadar,
+         "U+00A7 right after a line-ending backslash, which this reader cannot take; write it as \\u00A7", 2, 3},
+        {"title = \"\"\"a\\\xc3\xa9\"\"\"\n" + kRadar, "a backslash before a non-ASCII character", 1, 14},
         {kRadar + "[radar]\n", "", 4, 1},  // a table defined twice
         {kRadar + "latitude = 2\n", "", 4, 0},  // a key defined twice
         {"\xff\xfe = 1\n", "", 1, 0},
