@@ -101,6 +101,19 @@ void checkStructure(std::string_view text, const std::string& file)
     size_t tokens = 0;
     int dots = 0;
     uint32_t line = 1, column = 0;
+    // Whether a string stands where a key does: after what it stands, and in
+    // what ('a'rray, 'h'eader of a table, 'i'nline table).
+    char previous = '\n';
+    std::vector<char> open;
+    auto atValue = [&] {
+        return previous == '=' || ((previous == ',' || previous == '[') && !open.empty() && open.back() == 'a');
+    };
+    // A quoted key's every character is tested by toml++ (see above).
+    auto checkKey = [&](size_t from, size_t to, const toml::source_position& start) {
+        for (size_t k = from; k < to; ++k)
+            if (static_cast<unsigned char>(text[k]) >= 0x80)
+                fail(file, start, "a key with a non-ASCII character, which no scenario key has");
+    };
     size_t i = 0;
     const size_t n = text.size();
     auto startsWith = [&](std::string_view what) { return text.substr(i, what.size()) == what; };
@@ -132,6 +145,10 @@ void checkStructure(std::string_view text, const std::string& file)
             continue;
         }
         if (startsWith("\"\"\"") || startsWith("'''")) {
+            const toml::source_position start{line, column + 1};
+            const size_t from = i;
+            const bool key = !atValue();
+            previous = '"';
             const std::string_view close = text.substr(i, 3);
             const bool escapes = c == '"';
             advance(3);
@@ -165,29 +182,33 @@ void checkStructure(std::string_view text, const std::string& file)
                 advance(1);
             advance(3);
             dots = 0;
+            if (key)
+                checkKey(from, i, start);
             continue;
         }
         if (c == '"' || c == '\'') {
             const toml::source_position start{line, column + 1};
             const size_t from = i;
+            const bool key = !atValue();
+            previous = '"';
             advance(1);
             while (i < n && text[i] != c && text[i] != '\n')
                 advance(c == '"' && text[i] == '\\' && i + 1 < n && text[i + 1] != '\n' ? 2 : 1);
             if (i < n && text[i] == c)
                 advance(1);
-            // A quoted key: what follows it is '=', a dot or the end of a
-            // table's name (or of an array, which a scenario never has of
-            // strings).
-            size_t j = i;
-            while (j < n && (text[j] == ' ' || text[j] == '\t'))
-                ++j;
-            if (j < n && (text[j] == '=' || text[j] == '.' || text[j] == ']'))
-                for (size_t k = from; k < i; ++k)
-                    if (static_cast<unsigned char>(text[k]) >= 0x80)
-                        fail(file, start, "a key with a non-ASCII character, which no scenario key has");
+            if (key)
+                checkKey(from, i, start);
             continue;
         }
         advance(1);
+        if (c == '[')
+            open.push_back(atValue() ? 'a' : 'h');
+        else if (c == '{')
+            open.push_back('i');
+        else if ((c == ']' || c == '}') && !open.empty())
+            open.pop_back();
+        if (c != ' ' && c != '\t' && c != '\r')
+            previous = c;
         switch (c) {
         case '=':
         case ',':

@@ -183,6 +183,9 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_EQ(ParseScenario("title = \"S\xc3\xa3o Tom\xc3\xa9 \xe2\x80\x94 \xc3\x8ele\" # \xc3\xa9\xc2\xa7\n" + kRadar +
                                 "[[target]]\nname = '''\xc3\xa9'''\nlatitude = 0\nlongitude = 0\n",
                             "x.toml").title, "S\xc3\xa3o Tom\xc3\xa9 \xe2\x80\x94 \xc3\x8ele");
+    // Values in arrays and inline tables reach the reader, which knows no such key.
+    EXPECT_EQ(errorOf(kRadar + "x = [\"\xc3\xa9\", [\"\xc3\xa9\"], {a = \"\xc3\xa9\"}]\n"),
+              "bad.toml:4:1: unknown key 'x' in [radar]");
     EXPECT_EQ(ParseScenario("title = \"\"\"a \\\n   \xe6\x9d\xb1\xc3\xa9\"\"\"\n" + kRadar, "x.toml").title,
               "a \xe6\x9d\xb1\xc3\xa9");
 }
@@ -298,6 +301,9 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
         {kRadar + "\"n\xc3\xa9\" = 1\n", "a key with a non-ASCII character, which no scenario key has", 4, 1},
         {kRadar + "[\"r\xc3\xa9gion\"]\n", "a key with a non-ASCII character", 4, 2},
         {kRadar + "'\xe2\xad\xae'.x = 1\n", "a key with a non-ASCII character", 4, 1},
+        {kRadar + "\"\xc3\xa9\"\n", "a key with a non-ASCII character", 4, 1},
+        {kRadar + "x = {a = 1, \"\xc3\xa9\" = 2}\n", "a key with a non-ASCII character", 4, 13},
+        {kRadar + "\"\"\"\xc3\xa9\"\"\" = 1\n", "a key with a non-ASCII character", 4, 1},
         {"title = \"\"\"a\\\n  \xc2\xa7\"\"\"\n" + kRadar,
          "U+00A7 right after a line-ending backslash, which this reader cannot take; write it as \\u00A7", 2, 3},
         {"title = \"\"\"a\\\xc3\xa9\"\"\"\n" + kRadar, "a backslash before a non-ASCII character", 1, 14},
