@@ -5,6 +5,8 @@
 // keep working.
 #pragma once
 
+#include "projection.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,8 @@ constexpr double kMinAfterglowS = 0.1, kMaxAfterglowS = 60;
 constexpr double kMinTimeFactor = 1, kMaxTimeFactor = 3600;
 constexpr size_t kMaxTargets = 1000;
 constexpr size_t kMaxRainCells = 100;
+constexpr double kMaxOwnSpeedKn = 60;
+constexpr size_t kMaxRoutePoints = 1000;
 // Larger files are refused before they are parsed.
 constexpr size_t kMaxScenarioBytes = 4 << 20;
 
@@ -42,6 +46,11 @@ struct RadarSettings {
     double afterglowS = 2.5;   // full brightness to dark
     double timeFactor = 1;     // simulated seconds per real second
     int64_t seed = 1;          // clutter and noise
+    // Own ship: the radar moves from (latitude, longitude) along the geodesic
+    // at this course and speed, and the display follows it.
+    double course = 0;         // degrees true
+    bool courseGiven = false;  // course was in the file
+    double speedKn = 0;
 };
 
 struct CoastSettings {
@@ -53,11 +62,16 @@ struct CoastSettings {
 
 struct TargetSpec {
     std::string name;  // may be empty
+    // Where the target starts; for a routed one, its first waypoint.
     double latitude = 0;
     double longitude = 0;
-    double course = 0;   // degrees true
+    double course = 0;   // degrees true; unused with a route
     double speedKn = 0;
     double lengthM = 50;  // echo size
+    // Waypoints followed geodesic by geodesic instead of a course, when
+    // there are any (two at least).
+    std::vector<GeoPoint> route;
+    bool loop = false;  // back to the first waypoint and round again
 };
 
 struct ClutterSettings {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,11 +64,56 @@ std::string located(const std::string& file, const toml::source_position& at)
 constexpr size_t kMaxStructuralTokens = 100000;
 constexpr int kMaxDotsInARun = 16;
 
+// The toml++ this program is built with asks whether a character is
+// whitespace with a table that, for code points U+00A1 to U+0499 and U+2B6E
+// to U+2F67, reaches a point it declares unreachable (undefined behaviour).
+// It asks outside strings, for every character of a quoted key, for the
+// character after a backslash in a multi-line string and for the first one
+// after a line-ending backslash. The first three are never valid in a
+// scenario anyway; the last is refused only for those code points.
+bool trapsWhitespaceTest(char32_t c) { return (c >= 0xA1 && c <= 0x499) || (c >= 0x2B6E && c <= 0x2F67); }
+
+// The code point whose UTF-8 encoding starts at text[i]; 0 for a malformed
+// one, which toml++ refuses before asking anything of it.
+char32_t codePointAt(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    const unsigned b0 = byte(0);
+    const auto tail = [&](size_t k) { return (byte(k) & 0xC0) == 0x80 ? char32_t(byte(k) & 0x3F) : char32_t(-1); };
+    if (b0 < 0x80)
+        return b0;
+    if ((b0 & 0xE0) == 0xC0 && tail(1) != char32_t(-1))
+        return char32_t(b0 & 0x1F) << 6 | tail(1);
+    if ((b0 & 0xF0) == 0xE0 && tail(1) != char32_t(-1) && tail(2) != char32_t(-1))
+        return char32_t(b0 & 0x0F) << 12 | tail(1) << 6 | tail(2);
+    return 0;
+}
+
+std::string codePointName(char32_t c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
 void checkStructure(std::string_view text, const std::string& file)
 {
     size_t tokens = 0;
     int dots = 0;
     uint32_t line = 1, column = 0;
+    // Whether a string stands where a key does: after what it stands, and in
+    // what ('a'rray, 'h'eader of a table, 'i'nline table).
+    char previous = '\n';
+    std::vector<char> open;
+    auto atValue = [&] {
+        return previous == '=' || ((previous == ',' || previous == '[') && !open.empty() && open.back() == 'a');
+    };
+    // A quoted key's every character is tested by toml++ (see above).
+    auto checkKey = [&](size_t from, size_t to, const toml::source_position& start) {
+        for (size_t k = from; k < to; ++k)
+            if (static_cast<unsigned char>(text[k]) >= 0x80)
+                fail(file, start, "a key with a non-ASCII character, which no scenario key has");
+    };
     size_t i = 0;
     const size_t n = text.size();
     auto startsWith = [&](std::string_view what) { return text.substr(i, what.size()) == what; };
@@ -99,28 +145,70 @@ void checkStructure(std::string_view text, const std::string& file)
             continue;
         }
         if (startsWith("\"\"\"") || startsWith("'''")) {
+            const toml::source_position start{line, column + 1};
+            const size_t from = i;
+            const bool key = !atValue();
+            previous = '"';
             const std::string_view close = text.substr(i, 3);
             const bool escapes = c == '"';
             advance(3);
-            while (i < n && !startsWith(close))
-                advance(escapes && text[i] == '\\' ? 2 : 1);
+            while (i < n && !startsWith(close)) {
+                if (escapes && text[i] == '\\') {
+                    advance(1);
+                    if (i < n && static_cast<unsigned char>(text[i]) >= 0x80)
+                        fail(file, {line, column + 1}, "a backslash before a non-ASCII character, which is no TOML escape");
+                    // A line-ending backslash: the next line's first character.
+                    size_t j = i;
+                    while (j < n && (text[j] == ' ' || text[j] == '\t'))
+                        ++j;
+                    if (j < n && (text[j] == '\n' || text[j] == '\r')) {
+                        while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
+                            ++j;
+                        if (const char32_t next = codePointAt(text, j); trapsWhitespaceTest(next)) {
+                            advance(j - i);
+                            fail(file, {line, column + 1},
+                                 codePointName(next) + " right after a line-ending backslash, which this reader "
+                                 "cannot take; write it as \\u" + codePointName(next).substr(2));
+                        }
+                    }
+                    advance(1);
+                    continue;
+                }
+                advance(1);
+            }
             // A closing run may be four or five quotes long: the first ones
             // belong to the string.
             while (i + 3 < n && text[i + 3] == c)
                 advance(1);
             advance(3);
             dots = 0;
+            if (key)
+                checkKey(from, i, start);
             continue;
         }
         if (c == '"' || c == '\'') {
+            const toml::source_position start{line, column + 1};
+            const size_t from = i;
+            const bool key = !atValue();
+            previous = '"';
             advance(1);
             while (i < n && text[i] != c && text[i] != '\n')
                 advance(c == '"' && text[i] == '\\' && i + 1 < n && text[i + 1] != '\n' ? 2 : 1);
             if (i < n && text[i] == c)
                 advance(1);
+            if (key)
+                checkKey(from, i, start);
             continue;
         }
         advance(1);
+        if (c == '[')
+            open.push_back(atValue() ? 'a' : 'h');
+        else if (c == '{')
+            open.push_back('i');
+        else if ((c == ']' || c == '}') && !open.empty())
+            open.pop_back();
+        if (c != ' ' && c != '\t' && c != '\r')
+            previous = c;
         switch (c) {
         case '=':
         case ',':
@@ -143,6 +231,9 @@ void checkStructure(std::string_view text, const std::string& file)
                      "a dotted key of more than " + std::to_string(kMaxDotsInARun + 1) + " parts");
             break;
         default:
+            if (static_cast<unsigned char>(c) >= 0x80)
+                fail(file, {line, column},
+                     "a non-ASCII character outside a string or comment, which TOML does not allow");
             break;
         }
     }
@@ -232,6 +323,18 @@ public:
         failAt(*node, std::string(key) + " must be an integer (got " + typeName(*node) + ")");
     }
 
+    std::optional<bool> boolean(std::string_view key) const
+    {
+        const toml::node* node = table_.get(key);
+        if (!node)
+            return std::nullopt;
+        if (auto b = node->as_boolean())
+            return b->get();
+        failAt(*node, std::string(key) + " must be true or false (got " + typeName(*node) + ")");
+    }
+
+    const toml::node* node(std::string_view key) const { return table_.get(key); }
+
     std::optional<std::string> string(std::string_view key) const
     {
         const toml::node* node = table_.get(key);
@@ -309,7 +412,7 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
         fail(file, "missing required table [radar]");
     const Table radar(file, *table, "[radar]",
                       {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
-                       "afterglow_s", "time_factor", "seed"});
+                       "afterglow_s", "time_factor", "seed", "course", "speed_kn"});
     RadarSettings r;
     r.latitude = radar.required("latitude", -90, 90);
     r.longitude = radar.required("longitude", -180, 180);
@@ -334,6 +437,11 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
     r.afterglowS = radar.number("afterglow_s", kMinAfterglowS, kMaxAfterglowS).value_or(r.afterglowS);
     r.timeFactor = radar.number("time_factor", kMinTimeFactor, kMaxTimeFactor).value_or(r.timeFactor);
     r.seed = radar.integer("seed").value_or(r.seed);
+    if (auto course = radar.number("course", 0, 360)) {
+        r.course = *course;
+        r.courseGiven = true;
+    }
+    r.speedKn = radar.number("speed_kn", 0, kMaxOwnSpeedKn).value_or(r.speedKn);
     return r;
 }
 
@@ -368,14 +476,70 @@ CoastSettings readCoast(const std::string& file, const toml::table& root)
     return c;
 }
 
+// A route: an array of [latitude, longitude] waypoints, two at least.
+std::vector<GeoPoint> readRoute(const Table& target, const toml::node& node)
+{
+    const toml::array* array = node.as_array();
+    if (!array)
+        target.failAt(node, std::string("route must be an array of [latitude, longitude] waypoints (got ") +
+                                typeName(node) + ")");
+    if (array->size() < 2)
+        target.failAt(node, "route must have at least 2 waypoints (got " + std::to_string(array->size()) + ")");
+    if (array->size() > kMaxRoutePoints)
+        target.failAt((*array)[kMaxRoutePoints], "route has more than " + std::to_string(kMaxRoutePoints) +
+                                                     " waypoints (got " + std::to_string(array->size()) + ")");
+    std::vector<GeoPoint> route;
+    for (size_t i = 0; i < array->size(); ++i) {
+        const toml::node& element = (*array)[i];
+        const std::string what = "route waypoint " + std::to_string(i + 1);
+        const toml::array* pair = element.as_array();
+        if (!pair || pair->size() != 2)
+            target.failAt(element, what + " must be [latitude, longitude] (got " +
+                                       (pair ? std::to_string(pair->size()) + " values" : typeName(element)) + ")");
+        double value[2];
+        const char* names[2] = {"latitude", "longitude"};
+        const double limits[2] = {90, 180};
+        for (size_t k = 0; k < 2; ++k) {
+            const toml::node& v = (*pair)[k];
+            if (auto integer = v.as_integer())
+                value[k] = static_cast<double>(integer->get());
+            else if (auto f = v.as_floating_point())
+                value[k] = f->get();
+            else
+                target.failAt(v, what + ": " + names[k] + " must be a number (got " + typeName(v) + ")");
+            if (!(value[k] >= -limits[k] && value[k] <= limits[k]))
+                target.failAt(v, what + ": " + names[k] + " must be between " + formatNumber(-limits[k]) +
+                                     " and " + formatNumber(limits[k]) + " (got " + formatNumber(value[k]) + ")");
+        }
+        route.push_back({value[0], value[1]});
+    }
+    return route;
+}
+
 TargetSpec readTarget(const std::string& file, const toml::table& table, size_t number)
 {
     const Table target(file, table, "[[target]] " + std::to_string(number),
-                       {"name", "latitude", "longitude", "course", "speed_kn", "length_m"});
+                       {"name", "latitude", "longitude", "course", "speed_kn", "length_m", "route", "loop"});
     TargetSpec t;
     t.name = target.string("name").value_or("");
-    t.latitude = target.required("latitude", -90, 90);
-    t.longitude = target.required("longitude", -180, 180);
+    if (const toml::node* route = target.node("route")) {
+        // A start position and a route would be two answers to where the
+        // ship is; neither is taken over the other.
+        for (const char* key : {"latitude", "longitude", "course"})
+            if (target.node(key))
+                target.failAtKey(key, std::string("a target has either a start position (latitude, "
+                                                  "longitude, course) or a route, not both: ") +
+                                          key + " given with route");
+        t.route = readRoute(target, *route);
+        t.latitude = t.route.front().latitude;
+        t.longitude = t.route.front().longitude;
+        t.loop = target.boolean("loop").value_or(false);
+    } else {
+        if (target.node("loop"))
+            target.failAtKey("loop", "loop is for a target with a route");
+        t.latitude = target.required("latitude", -90, 90);
+        t.longitude = target.required("longitude", -180, 180);
+    }
     t.course = target.number("course", 0, 360).value_or(t.course);
     t.speedKn = target.number("speed_kn", 0, 100).value_or(t.speedKn);
     t.lengthM = target.number("length_m", 1, 1000).value_or(t.lengthM);

@@ -1,15 +1,13 @@
 #include "scene.h"
 
+#include "grid_projection.h"
 #include "raster.h"
-
-#include <GeographicLib/Geodesic.hpp>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kMetresPerSecondPerKnot = kMetresPerNm / 3600.0;
 // No echo is drawn larger than this, however long the ship at whatever scale.
 constexpr int32_t kMaxEchoSize = 24;
 
@@ -72,14 +70,16 @@ Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
       ringsNm_(scenario.radar.ringsNm),
       coast_(std::move(coast)),
       coastCentre_(projection_.centre()),
-      coastRangeNm_(scenario.radar.rangeNm)
+      coastRangeNm_(scenario.radar.rangeNm),
+      ownShip_(projection_.centre(), scenario.radar.course, scenario.radar.speedKn)
 {
-    const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
     targets_.reserve(scenario_.targets.size());
     for (const TargetSpec& spec : scenario_.targets) {
         Target target;
-        target.line = wgs84.Line(spec.latitude, spec.longitude, spec.course);
-        target.speedMs = spec.speedKn * kMetresPerSecondPerKnot;
+        target.track = spec.route.empty()
+            ? Track({spec.latitude, spec.longitude}, spec.course, spec.speedKn)
+            : Track(spec.route, spec.speedKn, spec.loop);
+        target.speedMs = target.track.speedMs();
         targets_.push_back(std::move(target));
     }
     sizeEchoes();
@@ -134,6 +134,14 @@ void Scene::draw(const RowTable& echo)
 
 namespace {
 
+// How far from the centre a point on the page may lie: the page's corners lie
+// sqrt(2) radii out; a tenth more for the ellipsoid's and the geodesics'
+// departures from the box's shape.
+double pageReachM(const Projection& projection)
+{
+    return projection.metresPerPixel() * kDisplayRadius * 1.42 * 1.1 + 1000;
+}
+
 // A latitude and longitude box around the page, wide enough that the page
 // lies wholly inside it: a segment with both ends beyond the same side of it
 // cannot reach the page, and its ends need not be projected at all. Near a
@@ -142,9 +150,7 @@ class PageBox {
 public:
     explicit PageBox(const Projection& projection)
     {
-        // The page's corners lie sqrt(2) radii out; a tenth more for the
-        // ellipsoid's and the geodesics' departures from the box's shape.
-        const double reachM = projection.metresPerPixel() * kDisplayRadius * 1.42 * 1.1 + 1000;
+        const double reachM = pageReachM(projection);
         const GeoPoint c = projection.centre();
         const double reachDeg = reachM / 110500.0;  // a degree of latitude is never shorter
         latMin_ = c.latitude - reachDeg;
@@ -179,6 +185,9 @@ void Scene::drawCoast(const RowTable& echo) const
     // coordinate handed to a kernel is far off the page.
     const double lo = -2, hi = 2.0 * kDisplayCentre + 2;
     const PageBox box(projection_);
+    // Thousands of points for one page: the grid's interpolation places them
+    // within a hundredth of a pixel for a fraction of the exact cost.
+    GridProjection grid(projection_, pageReachM(projection_));
     for (const GeoLine& line : coast_) {
         if (line.empty())
             continue;
@@ -186,7 +195,7 @@ void Scene::drawCoast(const RowTable& echo) const
         bool previousProjected = false;
         PagePoint previous{};
         if (line.size() == 1 && previousSides == 0) {
-            previous = projection_.toPage(line.front());
+            previous = grid.toPage(line.front());
             if (InsideDisplay(previous.x, previous.y))
                 PutPixel(echo, nearest(previous.x), nearest(previous.y), kSceneCoastCode);
         }
@@ -200,8 +209,8 @@ void Scene::drawCoast(const RowTable& echo) const
                 continue;
             }
             if (!previousProjected)
-                previous = projection_.toPage(line[i - 1]);
-            const PagePoint next = projection_.toPage(line[i]);
+                previous = grid.toPage(line[i - 1]);
+            const PagePoint next = grid.toPage(line[i]);
             PagePoint a = previous, b = next;
             previous = next;
             previousProjected = true;
@@ -220,13 +229,7 @@ void Scene::drawCoast(const RowTable& echo) const
 
 GeoPoint Scene::targetPosition(size_t target, double seconds) const
 {
-    const Target& t = targets_[target];
-    const TargetSpec& spec = scenario_.targets[target];
-    if (t.speedMs == 0)
-        return {spec.latitude, spec.longitude};
-    GeoPoint p{};
-    t.line.Position(t.speedMs * seconds, p.latitude, p.longitude);
-    return p;
+    return targets_[target].track.at(seconds);
 }
 
 Scene::Echo Scene::echoAt(size_t target, GeoPoint position) const
@@ -322,5 +325,13 @@ void Scene::drawOverlay(const RowTable& display) const
         DrawLine(display, nearest(kDisplayCentre + inner * s), nearest(kDisplayCentre + inner * c),
                  nearest(kDisplayCentre + kDisplayRadius * s),
                  nearest(kDisplayCentre + kDisplayRadius * c), kSceneOverlayCode);
+    }
+    // The heading line: north up, so it points where the bow does.
+    const RadarSettings& radar = scenario_.radar;
+    if (radar.speedKn > 0 || radar.courseGiven) {
+        const double a = radar.course * M_PI / 180.0;
+        DrawLine(display, kDisplayCentre, kDisplayCentre,
+                 nearest(kDisplayCentre + kDisplayRadius * std::sin(a)),
+                 nearest(kDisplayCentre + kDisplayRadius * std::cos(a)), kSceneOverlayCode);
     }
 }

@@ -3,11 +3,10 @@
 // display page. Draws only through the raster kernels.
 #pragma once
 
+#include "motion.h"
 #include "projection.h"
 #include "scenario.h"
 #include "shorelines.h"
-
-#include <GeographicLib/GeodesicLine.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -67,8 +66,13 @@ public:
     // page under an echo that moves is restored exactly as it was.
     void moveTargets(const RowTable& echo, double seconds);
     // Range rings every rings_nm and a bearing scale of ticks every 10
-    // degrees at the rim.
+    // degrees at the rim; the heading line when own ship has a course or
+    // way on.
     void drawOverlay(const RowTable& display) const;
+    // Where own ship (the radar) is at simulated time seconds.
+    GeoPoint ownShipPosition(double seconds) const { return ownShip_.at(seconds); }
+    bool ownShipUnderWay() const { return ownShip_.speedMs() > 0; }
+    double ownShipSpeedMs() const { return ownShip_.speedMs(); }
 
     // A target's echo: its block of pixels, or none while it lies off the display.
     struct Echo {
@@ -77,14 +81,15 @@ public:
         int32_t size = 0;        // size x size pixels
     };
     const Echo& echo(size_t target) const { return targets_[target].echo; }
-    // Where target i is at simulated time seconds (geodesic from its start).
+    // Where target i is at simulated time seconds (geodesic from its start,
+    // or along its route).
     GeoPoint targetPosition(size_t target, double seconds) const;
     // The echo block for a target at this position.
     Echo echoAt(size_t target, GeoPoint position) const;
 
 private:
     struct Target {
-        GeographicLib::GeodesicLine line;
+        Track track;
         double speedMs = 0;
         int32_t size = 2;
         Echo echo;
@@ -104,4 +109,5 @@ private:
     GeoPoint coastCentre_;
     double coastRangeNm_;
     std::vector<Target> targets_;
+    Track ownShip_;
 };

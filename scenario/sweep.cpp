@@ -49,10 +49,39 @@ void ScenarioSweep::start(const RowTable& echo)
 
 void ScenarioSweep::setView(const RowTable& echo, GeoPoint centre, double rangeNm)
 {
+    reproject(echo, centre, rangeNm, simulatedSeconds());
+    // Another range means another pixel: own ship is looked at again next tick.
+    nextFollow_ = 0;
+}
+
+void ScenarioSweep::reproject(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds)
+{
     // The page is cleared whole, so no old speck needs taking away.
     clutter_.forget(echo);
-    scene_->setView(echo, centre, rangeNm, simulatedSeconds());
-    clutter_.renew(echo, turn_, simulatedSeconds());
+    scene_->setView(echo, centre, rangeNm, seconds);
+    clutter_.renew(echo, turn_, seconds);
+}
+
+void ScenarioSweep::followOwnShip(const RowTable& echo, double seconds)
+{
+    // The world is projected again once own ship is a pixel from the
+    // display's centre, when the coast and every still echo would have moved
+    // a pixel: sooner would draw the same page, later would leave them a
+    // pixel or more from where they lie. Between those moments own ship
+    // cannot have gone a pixel, so its position is not even looked at.
+    if (!scene_->ownShipUnderWay() || seconds < nextFollow_)
+        return;
+    const Projection& view = scene_->projection();
+    const GeoPoint ship = scene_->ownShipPosition(seconds);
+    const double off = view.rangeBearing(ship).rangeNm * kMetresPerNm;
+    const double pixel = view.metresPerPixel();
+    double left = pixel - off;
+    if (left <= 0) {
+        reproject(echo, ship, view.rangeNm(), seconds);
+        ++reprojections_;
+        left = pixel;
+    }
+    nextFollow_ = seconds + left / scene_->ownShipSpeedMs();
 }
 
 bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
@@ -67,6 +96,7 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
 bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
 {
     const int64_t n = ticks_ + 1;
+    followOwnShip(echo, simulatedSeconds(n));
     scene_->moveTargets(echo, simulatedSeconds(n));
     // New returns for a new turn, drawn as the beam crosses north.
     if (beamTurns(n) != beamTurns(ticks_)) {
@@ -90,6 +120,7 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
 {
     const int64_t n = ticks_ + 1;
     const int32_t counter = ringCounter_;
+    followOwnShip(echo, simulatedSeconds(n));
     scene_->moveTargets(echo, simulatedSeconds(n));
     DrawThickCircle(display, kDisplayCentre, kDisplayCentre, counter + kRingLead, kScenePulseCode,
                     kScenePulseCode);

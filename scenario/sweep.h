@@ -44,10 +44,14 @@ public:
     uint64_t beamTurns(int64_t ticks) const;
     // The display fades one brightness step every this many ticks.
     int32_t fadeInterval() const { return fadeInterval_; }
+    // Times the world was projected again to follow own ship.
+    int64_t reprojections() const { return reprojections_; }
 
 private:
     bool beamTick(const RowTable& echo, const RowTable& display);
     bool ringTick(const RowTable& echo, const RowTable& display);
+    void followOwnShip(const RowTable& echo, double seconds);
+    void reproject(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds);
 
     std::unique_ptr<Scene> scene_;
     Clutter clutter_;
@@ -56,4 +60,6 @@ private:
     int64_t ticks_ = 0;
     int32_t ringCounter_ = 10;
     uint64_t turn_ = 0;  // the beam's turn or the ring's sweep the clutter is drawn for
+    double nextFollow_ = 0;  // simulated seconds: own ship cannot be a pixel off centre before
+    int64_t reprojections_ = 0;
 };

@@ -63,6 +63,8 @@ rotation_s = 3
 afterglow_s = 4.5
 time_factor = 60
 seed = -9223372036854775808
+course = 45
+speed_kn = 12
 [coast]
 map = "strait.geojson"
 [[target]]
@@ -76,6 +78,10 @@ length_m = 180
 latitude = -51
 longitude = 180
 course = 360
+[[target]]
+route = [[51.12, 1.33], [51.05, 1.55], [50.97, -1]]
+speed_kn = 18
+loop = true
 [clutter]
 sea = 0.5
 sea_extent_nm = 3
@@ -100,9 +106,12 @@ speed_kn = 15
     EXPECT_EQ(s.radar.afterglowS, 4.5);
     EXPECT_EQ(s.radar.timeFactor, 60);
     EXPECT_EQ(s.radar.seed, INT64_MIN);
+    EXPECT_EQ(s.radar.course, 45);
+    EXPECT_TRUE(s.radar.courseGiven);
+    EXPECT_EQ(s.radar.speedKn, 12);
     EXPECT_EQ(s.coast.kind, CoastKind::GeoJson);
     EXPECT_EQ(s.coast.file, dir.path("strait.geojson"));
-    ASSERT_EQ(s.targets.size(), 2u);
+    ASSERT_EQ(s.targets.size(), 3u);
     EXPECT_EQ(s.targets[0].name, "ferry");
     EXPECT_EQ(s.targets[0].latitude, 51.05);
     EXPECT_EQ(s.targets[0].longitude, 1.60);
@@ -113,6 +122,17 @@ speed_kn = 15
     EXPECT_EQ(s.targets[1].longitude, 180);
     EXPECT_EQ(s.targets[1].course, 360);
     EXPECT_EQ(s.targets[1].lengthM, 50);
+    EXPECT_TRUE(s.targets[1].route.empty());
+    EXPECT_FALSE(s.targets[1].loop);
+    ASSERT_EQ(s.targets[2].route.size(), 3u);
+    EXPECT_EQ(s.targets[2].route[1].latitude, 51.05);
+    EXPECT_EQ(s.targets[2].route[1].longitude, 1.55);
+    EXPECT_EQ(s.targets[2].route[2].longitude, -1);
+    // A routed target starts at its first waypoint.
+    EXPECT_EQ(s.targets[2].latitude, 51.12);
+    EXPECT_EQ(s.targets[2].longitude, 1.33);
+    EXPECT_EQ(s.targets[2].speedKn, 18);
+    EXPECT_TRUE(s.targets[2].loop);
     EXPECT_EQ(s.clutter.sea, 0.5);
     EXPECT_EQ(s.clutter.seaExtentNm, 3);
     EXPECT_EQ(s.clutter.noise, 0.1);
@@ -139,6 +159,9 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_EQ(s.radar.afterglowS, 2.5);
     EXPECT_EQ(s.radar.timeFactor, 1);
     EXPECT_EQ(s.radar.seed, 1);
+    EXPECT_EQ(s.radar.course, 0);
+    EXPECT_FALSE(s.radar.courseGiven);
+    EXPECT_EQ(s.radar.speedKn, 0);
     EXPECT_EQ(s.coast.kind, CoastKind::World);
     EXPECT_TRUE(s.targets.empty());
     EXPECT_EQ(s.clutter.sea, 0);
@@ -156,6 +179,15 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_EQ(ParseScenario("radar = {latitude = 1, longitude = 2}\ntarget = [{latitude = 0, longitude = 0}]\n",
                             "x.toml").targets.size(), 1u);
     EXPECT_EQ(ParseScenario("radar.latitude = 1\nradar.longitude = 2\n", "x.toml").radar.longitude, 2);
+    // Any character in strings and comments, a line-ending backslash too.
+    EXPECT_EQ(ParseScenario("title = \"S\xc3\xa3o Tom\xc3\xa9 \xe2\x80\x94 \xc3\x8ele\" # \xc3\xa9\xc2\xa7\n" + kRadar +
+                                "[[target]]\nname = '''\xc3\xa9'''\nlatitude = 0\nlongitude = 0\n",
+                            "x.toml").title, "S\xc3\xa3o Tom\xc3\xa9 \xe2\x80\x94 \xc3\x8ele");
+    // Values in arrays and inline tables reach the reader, which knows no such key.
+    EXPECT_EQ(errorOf(kRadar + "x = [\"\xc3\xa9\", [\"\xc3\xa9\"], {a = \"\xc3\xa9\"}]\n"),
+              "bad.toml:4:1: unknown key 'x' in [radar]");
+    EXPECT_EQ(ParseScenario("title = \"\"\"a \\\n   \xe6\x9d\xb1\xc3\xa9\"\"\"\n" + kRadar, "x.toml").title,
+              "a \xe6\x9d\xb1\xc3\xa9");
 }
 
 struct BadFile {
@@ -234,6 +266,47 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
          "[[rain]] 1: intensity must be between 0 and 1 (got 2)", 8, 13},
         {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\nspeed_kn = -1\n",
          "[[rain]] 1: speed_kn must be between 0 and 100", 8, 12},
+        {kRadar + "course = 361\n", "course must be between 0 and 360 (got 361)", 4, 10},
+        {kRadar + "speed_kn = 61\n", "speed_kn must be between 0 and 60 (got 61)", 4, 12},
+        {kRadar + "speed_kn = \"fast\"\n", "speed_kn must be a number (got a string)", 4, 12},
+        {kRadar + "[[target]]\nroute = [[0, 0], [1, 1]]\nlatitude = 0\n",
+         "[[target]] 1: a target has either a start position (latitude, longitude, course) or a route, "
+         "not both: latitude given with route", 6, 12},
+        {kRadar + "[[target]]\ncourse = 90\nroute = [[0, 0], [1, 1]]\n",
+         "[[target]] 1: a target has either a start position", 5, 10},
+        {kRadar + "[[target]]\nroute = [[0, 0]]\n", "[[target]] 1: route must have at least 2 waypoints (got 1)", 5, 9},
+        {kRadar + "[[target]]\nroute = []\n", "[[target]] 1: route must have at least 2 waypoints (got 0)", 5, 9},
+        {kRadar + "[[target]]\nroute = \"a-b\"\n",
+         "[[target]] 1: route must be an array of [latitude, longitude] waypoints (got a string)", 5, 9},
+        {kRadar + "[[target]]\nroute = [[0, 0], 1]\n",
+         "[[target]] 1: route waypoint 2 must be [latitude, longitude] (got an integer)", 5, 18},
+        {kRadar + "[[target]]\nroute = [[0, 0], [1, 2, 3]]\n",
+         "[[target]] 1: route waypoint 2 must be [latitude, longitude] (got 3 values)", 5, 18},
+        {kRadar + "[[target]]\nroute = [[0, 0], [91, 2]]\n",
+         "[[target]] 1: route waypoint 2: latitude must be between -90 and 90 (got 91)", 5, 19},
+        {kRadar + "[[target]]\nroute = [[0, 0], [1, -180.5]]\n",
+         "[[target]] 1: route waypoint 2: longitude must be between -180 and 180 (got -180.5)", 5, 22},
+        {kRadar + "[[target]]\nroute = [[0, nan], [1, 1]]\n",
+         "[[target]] 1: route waypoint 1: longitude must be between -180 and 180 (got nan)", 5, 14},
+        {kRadar + "[[target]]\nroute = [[0, \"1\"], [1, 1]]\n",
+         "[[target]] 1: route waypoint 1: longitude must be a number (got a string)", 5, 14},
+        {kRadar + "[[target]]\nroute = [[0, 0], [1, 1]]\nloop = 1\n",
+         "[[target]] 1: loop must be true or false (got an integer)", 6, 8},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nloop = true\n",
+         "[[target]] 1: loop is for a target with a route", 7, 8},
+        {kRadar + "[[target]]\nspeed_kn = 3\n", "missing required key 'latitude' in [[target]] 1", 4, 1},
+        // Non-ASCII where the TOML library cannot take it safely.
+        {"n\xc3\xa9 = 1\n" + kRadar, "a non-ASCII character outside a string or comment", 1, 2},
+        {kRadar + "latitude\xc2\xa0= 1\n", "a non-ASCII character outside a string or comment", 4, 9},
+        {kRadar + "\"n\xc3\xa9\" = 1\n", "a key with a non-ASCII character, which no scenario key has", 4, 1},
+        {kRadar + "[\"r\xc3\xa9gion\"]\n", "a key with a non-ASCII character", 4, 2},
+        {kRadar + "'\xe2\xad\xae'.x = 1\n", "a key with a non-ASCII character", 4, 1},
+        {kRadar + "\"\xc3\xa9\"\n", "a key with a non-ASCII character", 4, 1},
+        {kRadar + "x = {a = 1, \"\xc3\xa9\" = 2}\n", "a key with a non-ASCII character", 4, 13},
+        {kRadar + "\"\"\"\xc3\xa9\"\"\" = 1\n", "a key with a non-ASCII character", 4, 1},
+        {"title = \"\"\"a\\\n  \xc2\xa7\"\"\"\n" + kRadar,
+         "U+00A7 right after a line-ending backslash, which this reader cannot take; write it as \\u00A7", 2, 3},
+        {"title = \"\"\"a\\\xc3\xa9\"\"\"\n" + kRadar, "a backslash before a non-ASCII character", 1, 14},
         {kRadar + "[radar]\n", "", 4, 1},  // a table defined twice
         {kRadar + "latitude = 2\n", "", 4, 0},  // a key defined twice
         {"\xff\xfe = 1\n", "", 1, 0},
@@ -265,7 +338,7 @@ std::string repeat(const std::string& unit, size_t n)
     return text;
 }
 
-TEST(ScenarioFile, TooManyTargetsOrRainCells)
+TEST(ScenarioFile, TooManyTargetsOrRainCellsOrWaypoints)
 {
     const std::string target = "[[target]]\nlatitude = 0\nlongitude = 0\n";
     EXPECT_EQ(ParseScenario(kRadar + repeat(target, 1000), "x.toml").targets.size(), 1000u);
@@ -273,6 +346,10 @@ TEST(ScenarioFile, TooManyTargetsOrRainCells)
     const std::string rain = "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\n";
     EXPECT_EQ(ParseScenario(kRadar + repeat(rain, 100), "x.toml").rain.size(), 100u);
     EXPECT_NE(errorOf(kRadar + repeat(rain, 101)).find("more than 100 rain cells (got 101)"), std::string::npos);
+    const std::string route = kRadar + "[[target]]\nroute = [" + repeat("[1, 2],", 1000);
+    EXPECT_EQ(ParseScenario(route + "]\n", "x.toml").targets[0].route.size(), 1000u);
+    EXPECT_EQ(errorOf(route + "[3, 4]]\n"),
+              "bad.toml:5:7010: [[target]] 1: route has more than 1000 waypoints (got 1001)");
 }
 
 // Each refused with a message, none crashing or taking long: a million

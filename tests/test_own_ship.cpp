@@ -1,0 +1,379 @@
+// Own ship under way and traffic on routes: the display follows the ship
+// (the coast and still echoes where the projection from the ship's position
+// at that moment puts them, the page as a fresh drawing would have it after
+// long sailing), routed targets on time at every waypoint, the heading line.
+#include "grid_projection.h"
+#include "motion.h"
+#include "raster.h"
+#include "scene.h"
+#include "sweep.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
+
+GeoPoint direct(GeoPoint from, double bearing, double metres)
+{
+    GeoPoint p{};
+    wgs84().Direct(from.latitude, from.longitude, bearing, metres, p.latitude, p.longitude);
+    return p;
+}
+
+double distance(GeoPoint a, GeoPoint b)
+{
+    double metres = 0;
+    wgs84().Inverse(a.latitude, a.longitude, b.latitude, b.longitude, metres);
+    return metres;
+}
+
+constexpr double kKnot = 1852.0 / 3600;
+
+struct Page {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(400 * 400, 0);
+    RowTable rows{bytes.data(), 400, 400};
+    uint8_t at(int x, int y) const { return bytes[size_t(y) * 400 + x]; }
+};
+
+Scenario underWay(GeoPoint start, double rangeNm, double course, double speedKn, double timeFactor)
+{
+    Scenario s;
+    s.radar.latitude = start.latitude;
+    s.radar.longitude = start.longitude;
+    s.radar.rangeNm = rangeNm;
+    s.radar.ringsNm = rangeNm / 4;
+    s.radar.course = course;
+    s.radar.courseGiven = true;
+    s.radar.speedKn = speedKn;
+    s.radar.timeFactor = timeFactor;
+    s.coast.kind = CoastKind::None;
+    return s;
+}
+
+TargetSpec stillTarget(GeoPoint at)
+{
+    TargetSpec t;
+    t.latitude = at.latitude;
+    t.longitude = at.longitude;
+    return t;
+}
+
+PagePoint echoCentre(const Scene::Echo& e)
+{
+    return {e.x0 + (e.size - 1) / 2.0, e.y0 + (e.size - 1) / 2.0};
+}
+
+}  // namespace
+
+TEST(Route, PassesEveryWaypointWhenItsDistanceAndSpeedSay)
+{
+    const struct {
+        const char* what;
+        std::vector<GeoPoint> route;
+        bool loop;
+    } cases[] = {
+        {"ferry lane, once", {{51.12, 1.33}, {51.05, 1.55}, {50.97, 1.85}}, false},
+        {"ferry lane, looping", {{51.12, 1.33}, {51.05, 1.55}, {50.97, 1.85}}, true},
+        {"over the antimeridian, looping", {{-17.0, 179.9}, {-17.1, -179.8}, {-16.8, -179.9}}, true},
+        {"a repeated waypoint", {{40.5, -74.0}, {40.5, -74.0}, {40.6, -73.9}}, false},
+    };
+    const double speedKn = 18, speed = speedKn * kKnot;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Track track(c.route, speedKn, c.loop);
+        const size_t n = c.route.size();
+        // Waypoint k is reached after the legs before it; a loop comes back
+        // to the first one and passes them all again.
+        std::vector<double> along{0};
+        for (size_t k = 1; k <= n; ++k)
+            along.push_back(along.back() + distance(c.route[k - 1], c.route[k % n]));
+        const double length = c.loop ? along[n] : along[n - 1];
+        EXPECT_NEAR(track.routeLength(), length, 1e-6);
+        for (int round = 0; round < (c.loop ? 3 : 1); ++round)
+            for (size_t k = 0; k < n; ++k) {
+                const double t = (round * length + along[k]) / speed;
+                EXPECT_LT(distance(track.at(t), c.route[k]), 1e-6) << "round " << round << " waypoint " << k;
+                // Half way to the next one it is on the geodesic between them.
+                if (k + 1 < n || c.loop) {
+                    const GeoPoint& next = c.route[(k + 1) % n];
+                    const double leg = distance(c.route[k], next);
+                    const GeoPoint mid = track.at(t + leg / 2 / speed);
+                    EXPECT_NEAR(distance(c.route[k], mid), leg / 2, 1e-6);
+                    EXPECT_NEAR(distance(mid, next), leg / 2, 1e-6);
+                }
+            }
+        const GeoPoint later = track.at((along[n - 1] + 0.3 * distance(c.route[n - 1], c.route[0])) / speed);
+        if (c.loop)  // on the way back to the first waypoint
+            EXPECT_NEAR(distance(c.route[n - 1], later) + distance(later, c.route[0]),
+                        distance(c.route[n - 1], c.route[0]), 1e-6);
+        else  // stopped at the last one, for good
+            for (double t : {length / speed, length / speed + 1, 1e9})
+                EXPECT_EQ(distance(track.at(t), c.route[n - 1]), 0) << t;
+    }
+    // Without speed, or on a loop of no length, it stays at its first waypoint.
+    EXPECT_EQ(distance(Track({{1, 2}, {1.1, 2}}, 0, true).at(500), GeoPoint{1, 2}), 0);
+    EXPECT_EQ(distance(Track({{1, 2}, {1, 2}}, 20, true).at(500), GeoPoint{1, 2}), 0);
+}
+
+TEST(OwnShip, TheCoastLiesWhereTheShipsPositionPutsIt)
+{
+    // Single coastal points around the ship's way; the ship at 25 knots
+    // through them, the world's clock 20 times real time.
+    const GeoPoint start{50.95, 1.45};
+    const double course = 63, speedKn = 25;
+    Scenario s = underWay(start, 3, course, speedKn, 20);
+    std::vector<GeoLine> coast;
+    for (int k = 0; k < 24; ++k)
+        coast.push_back({direct(start, k * 15.0, 1000 + 200.0 * k)});
+    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    Page echo, display;
+    sweep.start(echo.rows);
+    const double pixel = sweep.scene().projection().metresPerPixel();
+    const double step = speedKn * kKnot * sweep.simulatedSeconds(1);
+    for (int tick = 1; tick <= 3000; ++tick) {
+        sweep.tick(echo.rows, display.rows);
+        if (tick % 97 != 0)
+            continue;
+        const double t = sweep.simulatedSeconds();
+        const GeoPoint ship = direct(start, course, speedKn * kKnot * t);
+        // The display's centre lies on the ship's way, less than a pixel astern.
+        const Projection& view = sweep.scene().projection();
+        const double astern = distance(view.centre(), ship);
+        EXPECT_LT(astern, pixel) << "tick " << tick;
+        EXPECT_NEAR(distance(start, view.centre()) + astern, speedKn * kKnot * t, 1e-6);
+        // Each point is drawn at its pixel from there, within a pixel and a
+        // half of where the ship's position now puts it.
+        const Projection now(ship, 3);
+        for (const GeoLine& line : coast) {
+            const PagePoint exact = now.toPage(line[0]), drawn = view.toPage(line[0]);
+            if (!InsideDisplay(exact.x, exact.y) || !InsideDisplay(drawn.x, drawn.y))
+                continue;
+            // (the grid that draws the coast may place it a hundredth of
+            // a pixel off: a point that close to a pixel's edge may take
+            // the pixel beside)
+            bool found = false;
+            for (int y = int(std::floor(drawn.y - 0.5 - kGridErrorPx)); y <= int(std::floor(drawn.y + 0.5 + kGridErrorPx)); ++y)
+                for (int x = int(std::floor(drawn.x - 0.5 - kGridErrorPx)); x <= int(std::floor(drawn.x + 0.5 + kGridErrorPx)); ++x)
+                    if (std::abs(x - drawn.x) <= 0.5 + kGridErrorPx && std::abs(y - drawn.y) <= 0.5 + kGridErrorPx &&
+                        echo.at(x, y) == kSceneCoastCode) {
+                        found = true;
+                        EXPECT_LE(std::abs(x - exact.x), 1.5 + kGridErrorPx);
+                        EXPECT_LE(std::abs(y - exact.y), 1.5 + kGridErrorPx);
+                    }
+            EXPECT_TRUE(found) << "tick " << tick;
+        }
+    }
+    // Projected again once a pixel, no more often.
+    const double sailed = speedKn * kKnot * sweep.simulatedSeconds();
+    EXPECT_LE(sweep.reprojections(), int64_t(sailed / pixel));
+    EXPECT_GE(sweep.reprojections(), int64_t(sailed / (pixel + step)));
+}
+
+TEST(OwnShip, AStillTargetCrossesTheDisplayAtOwnSpeedTheOtherWay)
+{
+    for (SweepKind kind : {SweepKind::Beam, SweepKind::Ring}) {
+        SCOPED_TRACE(kind == SweepKind::Beam ? "beam" : "ring");
+        const GeoPoint start{-33.85, 151.25};
+        const double speedKn = 20;
+        Scenario s = underWay(start, 3, 90, speedKn, 60);
+        s.radar.sweep = kind;
+        // A buoy ahead, a little north of the ship's way.
+        const GeoPoint buoy = direct(direct(start, 90, 2.9 * 1852), 0, 400);
+        s.targets.push_back(stillTarget(buoy));
+        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        Page echo, display;
+        sweep.start(echo.rows);
+        const double pixel = sweep.scene().projection().metresPerPixel();
+        double firstT = -1, lastT = 0;
+        PagePoint first{}, last{};
+        for (int tick = 1; tick <= 2000; ++tick) {
+            sweep.tick(echo.rows, display.rows);
+            const Scene::Echo& e = sweep.scene().echo(0);
+            const double t = sweep.simulatedSeconds();
+            const PagePoint exact = Projection(direct(start, 90, speedKn * kKnot * t), 3).toPage(buoy);
+            if (!e.shown) {
+                EXPECT_FALSE(InsideDisplay(exact.x, exact.y) && std::hypot(exact.x - 200, exact.y - 200) < 198);
+                continue;
+            }
+            const PagePoint at = echoCentre(e);
+            EXPECT_LE(std::abs(at.x - exact.x), 1.5) << "tick " << tick;
+            EXPECT_LE(std::abs(at.y - exact.y), 1.5) << "tick " << tick;
+            if (firstT < 0) {
+                firstT = t;
+                first = at;
+            }
+            lastT = t;
+            last = at;
+        }
+        // From one rim to the other at the ship's speed, westward; the
+        // figure is within the two pixels that rounding may give or take.
+        ASSERT_GT(lastT - firstT, 0);
+        const double crossed = first.x - last.x;
+        EXPECT_GT(crossed, 350);
+        EXPECT_NEAR(crossed * pixel / (lastT - firstT), speedKn * kKnot, 2.0 * pixel / (lastT - firstT));
+        EXPECT_LE(std::abs(last.y - first.y), 2.0);
+    }
+}
+
+TEST(OwnShip, AfterLongSailingThePageIsAsAFreshDrawingThere)
+{
+    // A coast of many lines over the ship's way, still buoys, crossing ships
+    // and a looping ferry: 10,000 ticks, the page projected again hundreds
+    // of times, targets moving between.
+    const GeoPoint start{-33.85, 151.25};
+    for (SweepKind kind : {SweepKind::Beam, SweepKind::Ring}) {
+        SCOPED_TRACE(kind == SweepKind::Beam ? "beam" : "ring");
+        Scenario s = underWay(start, 3, 70, 20, 10);
+        s.radar.sweep = kind;
+        std::vector<GeoLine> coast;
+        for (int k = -6; k <= 6; ++k) {
+            GeoLine line;
+            for (int j = -10; j <= 30; ++j)
+                line.push_back(direct(direct(start, 160, k * 600.0), 70, j * 500.0 + 37.0 * k));
+            coast.push_back(line);
+        }
+        for (int k = 0; k < 8; ++k)
+            s.targets.push_back(stillTarget(direct(start, 70 + 20 * (k % 3 - 1), 1000.0 * k)));
+        for (int k = 0; k < 4; ++k) {
+            TargetSpec t = stillTarget(direct(start, 90 * k, 2000));
+            t.course = 90 * k + 200;
+            t.speedKn = 8 + 4 * k;
+            t.lengthM = 120;
+            s.targets.push_back(t);
+        }
+        TargetSpec ferry;
+        ferry.route = {direct(start, 60, 3000), direct(start, 80, 8000), direct(start, 40, 9000)};
+        ferry.latitude = ferry.route[0].latitude;
+        ferry.longitude = ferry.route[0].longitude;
+        ferry.speedKn = 25;
+        ferry.loop = true;
+        ferry.lengthM = 200;
+        s.targets.push_back(ferry);
+
+        ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+        Page echo, display;
+        sweep.start(echo.rows);
+        for (int n = 0; n < 10000; ++n)
+            sweep.tick(echo.rows, display.rows);
+        EXPECT_GT(sweep.reprojections(), 300);
+
+        const Projection& view = sweep.scene().projection();
+        Scenario there = s;
+        there.targets.clear();
+        Scene fresh(there, coast);
+        Page expected;
+        fresh.setView(expected.rows, view.centre(), view.rangeNm(), sweep.simulatedSeconds());
+        std::vector<bool> covered(400 * 400, false);
+        for (size_t i = 0; i < s.targets.size(); ++i) {
+            const Scene::Echo& e = sweep.scene().echo(i);
+            if (!e.shown)
+                continue;
+            for (int y = std::max(0, e.y0); y < std::min(400, e.y0 + e.size); ++y)
+                for (int x = std::max(0, e.x0); x < std::min(400, e.x0 + e.size); ++x)
+                    covered[size_t(y) * 400 + x] = true;
+        }
+        int differing = 0, coastPixels = 0, shown = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) {
+                coastPixels += expected.at(x, y) == kSceneCoastCode;
+                if (covered[size_t(y) * 400 + x]) {
+                    EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
+                    ++shown;
+                } else {
+                    differing += echo.at(x, y) != expected.at(x, y);
+                }
+            }
+        EXPECT_GT(coastPixels, 1000);
+        EXPECT_GT(shown, 20);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(OwnShip, TheHeadingLineShowsOnlyWithACourseOrWayOn)
+{
+    const struct {
+        double course;
+        bool courseGiven;
+        double speedKn;
+        bool line;
+    } cases[] = {{0, false, 0, false}, {0, false, 12, true}, {135, true, 0, true}, {287.5, true, 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.course);
+        Scenario s = underWay({50.95, 1.45}, 12, c.course, c.speedKn, 1);
+        s.radar.courseGiven = c.courseGiven;
+        s.radar.ringsNm = 0;
+        const Scene scene(s, {});
+        Page display;
+        scene.drawOverlay(display.rows);
+        const double a = c.course * M_PI / 180;
+        int onLine = 0, elsewhere = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) {
+                if (display.at(x, y) != kSceneOverlayCode || std::hypot(x - 200, y - 200) > 185)
+                    continue;  // the bearing scale lies beyond
+                const double across = std::abs((x - 200) * std::cos(a) - (y - 200) * std::sin(a));
+                const double along = (x - 200) * std::sin(a) + (y - 200) * std::cos(a);
+                (across <= 1.0 && along >= 0 ? onLine : elsewhere) += 1;
+            }
+        EXPECT_EQ(elsewhere, 0);
+        EXPECT_EQ(onLine > 120, c.line) << onLine;
+    }
+}
+
+TEST(GridProjection, PlacesPointsWithinAHundredthOfAPixel)
+{
+    const struct {
+        GeoPoint centre;
+        bool gridded;
+    } centres[] = {{{0, 0}, true},          {{51.03, 1.45}, true},   {{-33.85, 151.25}, true},
+                   {{-17.0, 179.95}, true}, {{70.5, -20}, true},     {{-72.0, 100}, true},
+                   {{78.2, 15.6}, false}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const auto& c : centres)
+        for (double rangeNm : {0.25, 3.0, 12.0, 48.0, 96.0}) {
+            SCOPED_TRACE(std::to_string(c.centre.latitude) + " " + std::to_string(rangeNm));
+            const Projection exact(c.centre, rangeNm);
+            const double reach = exact.metresPerPixel() * 200 * 1.42 * 1.1 + 1000;
+            GridProjection grid(exact, reach);
+            EXPECT_EQ(grid.gridded(), c.gridded);
+            double worst = 0;
+            for (int k = 0; k < 3000; ++k) {
+                const GeoPoint p = direct(c.centre, 360 * unit(random), reach * std::sqrt(unit(random)));
+                const PagePoint want = exact.toPage(p), got = grid.toPage(p);
+                worst = std::max(worst, std::hypot(got.x - want.x, got.y - want.y));
+            }
+            EXPECT_LT(worst, kGridErrorPx);
+        }
+}
+
+TEST(OwnShip, TheShippedScenarioSailsPastItsCoast)
+{
+    // The scenario the README shows: under way, with routed traffic, and the
+    // coast of Dover slides by within the first minutes.
+    const Scenario s = ReadScenarioFile(TARNSCOPE_DATA_DIR "/scenarios/dover-ferry-under-way.toml");
+    EXPECT_GT(s.radar.speedKn, 0);
+    EXPECT_TRUE(std::any_of(s.targets.begin(), s.targets.end(), [](const TargetSpec& t) { return t.loop; }));
+    ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
+    Page echo, display;
+    sweep.start(echo.rows);
+    const Page first = echo;
+    for (int n = 0; n < 600; ++n)
+        sweep.tick(echo.rows, display.rows);
+    EXPECT_GT(sweep.reprojections(), 20);
+    int coastBefore = 0, coastMoved = 0;
+    for (size_t i = 0; i < first.bytes.size(); ++i) {
+        coastBefore += first.bytes[i] == kSceneCoastCode;
+        coastMoved += first.bytes[i] == kSceneCoastCode && echo.bytes[i] != kSceneCoastCode;
+    }
+    EXPECT_GT(coastBefore, 300);
+    EXPECT_GT(coastMoved, coastBefore / 2);
+}
