@@ -6,6 +6,7 @@
 #   install_tree.sh <build folder>
 set -u
 build=$1
+sources=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 scratch=$(mktemp -d)
@@ -24,7 +25,7 @@ hints=$(desktop-file-validate "$entry") || fail "desktop-file-validate refuses t
 
 # Unquote the Exec line the way a desktop menu does (string escapes first,
 # then the quoting rule), then run its command, turned headless, elsewhere.
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/s/^Exec=//p' "$entry")
 [ -n "$exec_line" ] || fail "no Exec line"
 unescaped=${exec_line//\\\\/\\}
 eval "command=($unescaped)"
@@ -36,15 +37,15 @@ cd "$scratch/elsewhere"
 
 # Every example scenario is installed and is an action of the entry whose
 # command shows it from any folder.
-for scenario in "$(dirname "$0")"/../data/scenarios/*.toml; do
+for scenario in "$sources"/data/scenarios/*.toml; do
     id=$(basename "$scenario" .toml)
     [ -s "$prefix/share/tarnscope/scenarios/$id.toml" ] || fail "scenario $id is not installed"
     grep -q "^Actions=.*$id;" "$entry" || fail "the entry has no action for $id"
     action=$(sed -n "/^\[Desktop Action $id\]/,/^Exec=/s/^Exec=//p" "$entry")
     [ -n "$action" ] || fail "action $id has no Exec line"
     unescaped=${action//\\\\/\\}
-    eval "command=($unescaped)"
-    "${command[@]}" --render 10 --output "action-$id.png" || fail "action $id fails"
+    eval "action_command=($unescaped)"
+    "${action_command[@]}" --render 10 --output "action-$id.png" || fail "action $id fails"
 done
 "${command[@]}" --render 181 --output installed.png || fail "the installed command fails"
 "$build/cli/tarnscope" --map "$prefix/share/tarnscope/e0.mp1" \
