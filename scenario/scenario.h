@@ -42,6 +42,10 @@ struct RadarSettings {
     double afterglowS = 2.5;   // full brightness to dark
     double timeFactor = 1;     // simulated seconds per real second
     int64_t seed = 1;          // clutter and noise
+    // The operator's controls at the start, 0 to 100 each.
+    int gain = 50;
+    int seaControl = 0;
+    int rainControl = 0;
 };
 
 struct CoastSettings {

@@ -232,6 +232,16 @@ public:
         failAt(*node, std::string(key) + " must be an integer (got " + typeName(*node) + ")");
     }
 
+    // A control's setting: a whole number from 0 to 100.
+    std::optional<int> control(std::string_view key) const
+    {
+        const std::optional<int64_t> value = integer(key);
+        if (value && (*value < 0 || *value > 100))
+            failAtKey(key, std::string(key) + " must be between 0 and 100 (got " +
+                               std::to_string(*value) + ")");
+        return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+    }
+
     std::optional<std::string> string(std::string_view key) const
     {
         const toml::node* node = table_.get(key);
@@ -309,7 +319,7 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
         fail(file, "missing required table [radar]");
     const Table radar(file, *table, "[radar]",
                       {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
-                       "afterglow_s", "time_factor", "seed"});
+                       "afterglow_s", "time_factor", "seed", "gain", "sea_control", "rain_control"});
     RadarSettings r;
     r.latitude = radar.required("latitude", -90, 90);
     r.longitude = radar.required("longitude", -180, 180);
@@ -334,6 +344,9 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
     r.afterglowS = radar.number("afterglow_s", kMinAfterglowS, kMaxAfterglowS).value_or(r.afterglowS);
     r.timeFactor = radar.number("time_factor", kMinTimeFactor, kMaxTimeFactor).value_or(r.timeFactor);
     r.seed = radar.integer("seed").value_or(r.seed);
+    r.gain = radar.control("gain").value_or(r.gain);
+    r.seaControl = radar.control("sea_control").value_or(r.seaControl);
+    r.rainControl = radar.control("rain_control").value_or(r.rainControl);
     return r;
 }
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "clutter.h"
+#include "controls.h"
 #include "scene.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class RowTable;
 
@@ -45,6 +47,13 @@ public:
     // The display fades one brightness step every this many ticks.
     int32_t fadeInterval() const { return fadeInterval_; }
 
+    // The operator's gain, sea and rain. They act on the beam's reveal from
+    // the next tick on (the ring's reveal is left as designed, but gain above
+    // the default brings up faint noise there too); a change of gain renews
+    // this turn's clutter, with or without the faint noise, at once.
+    const OperatorControls& controls() const { return controls_; }
+    void setControls(const RowTable& echo, const OperatorControls& controls);
+
 private:
     bool beamTick(const RowTable& echo, const RowTable& display);
     bool ringTick(const RowTable& echo, const RowTable& display);
@@ -56,4 +65,10 @@ private:
     int64_t ticks_ = 0;
     int32_t ringCounter_ = 10;
     uint64_t turn_ = 0;  // the beam's turn or the ring's sweep the clutter is drawn for
+    OperatorControls controls_;
+    // The thresholds of the beam's reveal, for the controls and the range
+    // they were worked out for.
+    std::vector<uint8_t> thresholds_;
+    OperatorControls thresholdsControls_;
+    double thresholdsRangeNm_ = 0;
 };
