@@ -28,7 +28,7 @@ int32_t SeaAddition(int sea, double distancePixels, double reachPixels)
 int32_t RainMargin(int rain)
 {
     rain = std::clamp(rain, 0, 100);
-    return rain == 0 ? 0 : 1 + rain * 30 / 100;
+    return rain == 0 ? 0 : 1 + rain * 10 / 100;
 }
 
 void FillThresholds(std::vector<uint8_t>& table, const OperatorControls& controls,

@@ -41,8 +41,11 @@ int32_t SeaAddition(int sea, double distancePixels, double reachPixels);
 constexpr double kSeaReachPerExtent = 1.5;
 
 // The rain control's margin for the fast time constant: 0 (off) at 0, then
-// 1 + rain * 30 / 100, rounded down: at 100 only an echo 31 brighter than
-// the mean of the pixels inward of it, a ship's leading edge, stays.
+// 1 + rain * 10 / 100, rounded down, up to 11 at 100: a pixel must be that
+// much brighter than the mean of the three pixels inward of it. Rain is drawn
+// at brightness 20 at most, so a ship (31) inside the densest rain keeps its
+// leading edge at any setting, while a rain speckle needs a near-empty path
+// inward and most of its strength to pass.
 int32_t RainMargin(int rain);
 
 // Fills table (resized to kThresholdEntries) for gain and sea: entry d2 is
