@@ -1,6 +1,7 @@
 #include "scenario_view.h"
 
 #include "mainform.h"
+#include "scenario_controls.h"
 #include "simulation.h"
 #include "sweep.h"
 
@@ -31,7 +32,8 @@ void StartScenario(std::unique_ptr<Scene> scene)
     clearPage(xmg->FRowTables[kEchoPage]);
     clearPage(xmg->FRowTables[kDisplayPage]);
     activeSweep->start(xmg->FRowTables[kEchoPage]);
-    xmg->Canvas()->Draw(0, 0, xmg->FPages[kDisplayPage]);
+    AttachScenarioControls();
+    ShowScenarioFrame();
     Form1->Timer1->OnTimer = [](TObject*) { ScenarioTimer(); };
 }
 
@@ -40,8 +42,9 @@ void ScenarioTimer()
     // Events processed below may stop the timer or save a snapshot; the tick
     // has done its drawing by then.
     TXImage3* xmg = Form1->xmg;
+    HideMarkers();
     if (activeSweep->tick(xmg->FRowTables[kEchoPage], xmg->FRowTables[kDisplayPage])) {
-        xmg->Canvas()->Draw(0, 0, xmg->FPages[kDisplayPage]);
+        ShowScenarioFrame();
         Application->ProcessMessages();
     }
 }

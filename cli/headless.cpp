@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +89,24 @@ private:
     int percent_ = -1;
 };
 
+// The picture at zoom times its size, each pixel repeated.
+IndexedPicture zoomed(const IndexedPicture& picture, int zoom)
+{
+    if (zoom <= 1)
+        return picture;
+    IndexedPicture big;
+    big.width = picture.width * zoom;
+    big.height = picture.height * zoom;
+    big.indices.resize(static_cast<size_t>(big.width) * big.height);
+    for (int y = 0; y < big.height; ++y) {
+        const uint8_t* from = picture.row(y / zoom);
+        uint8_t* to = big.indices.data() + static_cast<size_t>(y) * big.width;
+        for (int x = 0; x < big.width; ++x)
+            to[x] = from[x / zoom];
+    }
+    return big;
+}
+
 void render(const Options& options)
 {
     {
@@ -101,7 +120,25 @@ void render(const Options& options)
     // drawn, or the start-up picture.
     if (options.format == OutputFormat::Png) {
         const PaletteColours palette = displayPalette();
-        writeIndexedPng(options.output, ColourIndex(palette).capture(*Form1->xmg), palette);
+        writeIndexedPng(options.output, zoomed(ColourIndex(palette).capture(*Form1->xmg), options.zoom),
+                        palette);
+    } else if (options.zoom > 1) {
+        // The snapshot's JPEG, of the picture at the size asked for.
+        const PaletteColours palette = displayPalette();
+        const IndexedPicture big = zoomed(ColourIndex(palette).capture(*Form1->xmg), options.zoom);
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf8bit);
+        bitmap.SetWidth(big.width);
+        bitmap.SetHeight(big.height);
+        bitmap.SetPalette(CreatePalette(Form1->xmg->FPalBlocks[kDisplayPage]));
+        for (int y = 0; y < big.height; ++y)
+            std::memcpy(bitmap.ScanLine(y), big.row(y), static_cast<size_t>(big.width));
+        TImage image(Form1);
+        image.SetBounds(0, 0, big.width, big.height);
+        image.Canvas()->Draw(0, 0, &bitmap);
+        TJPEGImage jpeg;
+        jpeg.Assign(&image);
+        jpeg.SaveToFile(options.output);
     } else {
         // The very snapshot the window saves.
         TJPEGImage jpeg;

@@ -1,6 +1,7 @@
 #include "headless.h"
 #include "mainform.h"
 #include "options.h"
+#include "scenario_controls.h"
 #include "scenario_view.h"
 #include "scene.h"
 #include "simulation.h"
@@ -15,14 +16,16 @@
 namespace {
 
 // The designed start-up: the window, until it is closed.
-int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene)
+int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, int zoom)
 {
     try {
         Application->SetTitle("Tarnscope");
         Application->Initialize(argc, argv);
         Application->CreateForm(Form1);
-        if (scene)
+        if (scene) {
             StartScenario(std::move(scene));
+            SetScenarioZoom(zoom);
+        }
         Application->Run();
     } catch (const std::exception& error) {
         Application->ShowException(error);
@@ -101,6 +104,11 @@ int main(int argc, char* argv[])
     if (options.scenarioFile) {
         try {
             Scenario scenario = ReadScenarioFile(*options.scenarioFile);
+            if (options.rangeNm) {
+                scenario.radar.rangeNm = *options.rangeNm;
+                if (!scenario.radar.ringsGiven)
+                    scenario.radar.ringsNm = *options.rangeNm / 4;
+            }
             std::vector<GeoLine> coast = LoadCoast(scenario);
             scene = std::make_unique<Scene>(scenario, std::move(coast));
         } catch (const ScenarioError& error) {
@@ -118,7 +126,7 @@ int main(int argc, char* argv[])
                         1);
         // Qt sees no argument of ours.
         int qtArgc = 1;
-        return runWindow(qtArgc, argv, std::move(scene));
+        return runWindow(qtArgc, argv, std::move(scene), options.zoom);
     }
     try {
         runHeadless(options, std::move(scene));

@@ -72,6 +72,17 @@ struct Parser {
         "coast and traffic. Goes with --render, --record and --palette, not with --map.",
         "FILE"};
 
+    QCommandLineOption range{
+        "range",
+        "With --scenario: start at a range scale of NM nautical miles (0.25 to 96) "
+        "instead of the scenario's own.",
+        "NM"};
+    QCommandLineOption zoom{
+        "zoom",
+        "With --scenario: show the display at 1, 2 or 3 times its size, pixel for pixel; "
+        "with --render the picture is written at that size.",
+        "N"};
+
     Parser()
     {
         QCoreApplication::setApplicationName("tarnscope");
@@ -85,7 +96,8 @@ struct Parser {
     }
     std::vector<const QCommandLineOption*> all() const
     {
-        return {&help, &version, &map, &palette, &render, &record, &skip, &output, &scenario};
+        return {&help,   &version, &map,      &palette, &render, &record,
+                &skip,   &output,  &scenario, &range,   &zoom};
     }
 };
 
@@ -147,6 +159,20 @@ int tickCount(const QString& option, const QString& value, int low, int high)
     if (count < low)
         throw UsageError(name + " takes at least " + std::to_string(low) + " ticks, not " + text);
     return static_cast<int>(count);
+}
+
+// A range scale in nautical miles: a plain decimal number within the limits
+// a scenario file allows.
+double rangeValue(const QString& value)
+{
+    const std::string text = toBytes(value);
+    bool ok = false;
+    const double nm = value.toDouble(&ok);
+    if (!ok || text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        throw UsageError("--range needs a number of nautical miles, not " + quoted(text));
+    if (nm < 0.25 || nm > 96)  // a scenario file's limits
+        throw UsageError("--range must be between 0.25 and 96 nautical miles, not " + text);
+    return nm;
 }
 
 bool endsWith(const std::string& name, const std::string& extension)
@@ -228,6 +254,18 @@ Options parseOptions(const std::vector<std::string>& arguments)
     if (options.scenarioFile && options.mapFile)
         throw UsageError("--scenario brings its own coast: it does not go with --map");
 
+    if ((p.parser.isSet(p.range) || p.parser.isSet(p.zoom)) && !options.scenarioFile)
+        throw UsageError(std::string(p.parser.isSet(p.range) ? "--range" : "--zoom") +
+                         " goes only with --scenario");
+    if (p.parser.isSet(p.range))
+        options.rangeNm = rangeValue(p.parser.value(p.range));
+    if (p.parser.isSet(p.zoom)) {
+        const QString zoom = p.parser.value(p.zoom);
+        if (zoom != "1" && zoom != "2" && zoom != "3")
+            throw UsageError("--zoom takes 1, 2 or 3, not " + quoted(toBytes(zoom)));
+        options.zoom = zoom.toInt();
+    }
+
     const bool render = p.parser.isSet(p.render), record = p.parser.isSet(p.record);
     if (render && record)
         throw UsageError("--render and --record cannot be used together");
@@ -239,6 +277,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
         return options;
     }
 
+    if (record && p.parser.isSet(p.zoom))
+        throw UsageError("--zoom goes with the window or --render, not --record");
     options.mode = render ? RunMode::Render : RunMode::Record;
     options.ticks = render ? tickCount("render", p.parser.value(p.render), 0, kMaxRenderTicks)
                            : tickCount("record", p.parser.value(p.record), kMinRecordTicks,

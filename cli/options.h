@@ -33,6 +33,8 @@ struct Options {
     int skip = kDefaultSkipTicks;
     std::string output;
     OutputFormat format = OutputFormat::None;
+    std::optional<double> rangeNm;  // --range: the scenario's scale to start at
+    int zoom = 1;                   // --zoom: the window's display, or the --render picture
 };
 
 // Parses the arguments after the program name. Throws UsageError for an

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t flags = in.byte(), modes = in.byte();
-    const int kernel = flags % 3;  // copy, gated copy, trace
+    const int kernel = flags % 4;  // copy, gated copy, trace, thresholds
     const int32_t w = in.byte() % 41, h = in.byte() % 41;  // 0 gives an empty page
     int32_t srcW = w, srcH = h;
     if ((flags & 0x80) && (modes & 0x80)) {  // a copy between pages of different extent
@@ -140,6 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t threshold = static_cast<int8_t>(in.byte());
     const int32_t code = in.word();
     const uint32_t seed = static_cast<uint32_t>(in.word());
+    // The thresholds' table: its own heap block of exactly count entries
+    // (none at all for a count of 0), and the fast time constant.
+    const int32_t count = kernel == 3 ? (static_cast<int32_t>(in.byte()) << 4 | in.byte() % 16) : 0;
+    std::unique_ptr<uint8_t[]> table(count > 0 ? new uint8_t[static_cast<size_t>(count)] : nullptr);
+    for (int32_t i = 0; i < count; ++i)
+        table[i] = static_cast<uint8_t>((seed >> (i % 24)) % 34);
+    const int32_t ftc = kernel == 3 ? static_cast<int8_t>(in.byte()) / 3 : 0;
 
     Page page(w, h, seed), src(srcW, srcH, ~seed), before(w, h, seed);
     ++fuzzCalls.calls;
@@ -151,10 +158,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CopySectorGated(src.rows, page.rows, cx, cy, r, i32(u.x), i32(u.y), i32(v.x), i32(v.y),
                         threshold);
         break;
-    default:
+    case 2:
         DrawTrace(page.rows, cx, cy, r, i32(v.x), i32(v.y), code);
         break;
+    default:
+        CopySectorThresholds(src.rows, page.rows, cx, cy, r, i32(u.x), i32(u.y), i32(v.x),
+                             i32(v.y), table.get(), count, ftc);
+        break;
     }
+    const auto srcBrightness = [&](int64_t x, int64_t y) -> int32_t {
+        if (x < 0 || y < 0 || x >= srcW || y >= srcH)
+            return 0;
+        return src.bytes[static_cast<size_t>(y) * srcW + x] & 31;
+    };
 
     const bool sameExtent = srcW == w && srcH == h;
     for (int32_t y = 0; y < h; ++y)
@@ -167,7 +183,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     want = static_cast<uint8_t>(code);
             } else if (sameExtent && inSector(u, v, r, d)) {
                 const uint8_t p = src.bytes[i];
-                want = (kernel == 0 || (p & 31) >= threshold) ? p : 0;
+                if (kernel == 3 && count > 0) {
+                    const int64_t d2 = d.x * d.x + d.y * d.y;
+                    bool pass = (p & 31) >= table[d2 < count ? d2 : count - 1];
+                    if (pass && ftc > 0) {
+                        const double len = __builtin_sqrt(static_cast<double>(d2));
+                        int32_t sum = 0;
+                        for (int k = 1; k <= 3; ++k)
+                            sum += k < len ? srcBrightness(cx + d.x - __builtin_llround(k * double(d.x) / len),
+                                                           cy + d.y - __builtin_llround(k * double(d.y) / len))
+                                           : srcBrightness(cx, cy);
+                        pass = 3 * (p & 31) >= sum + 3 * (ftc < 32 ? ftc : 32);
+                    }
+                    want = pass ? p : 0;
+                } else {
+                    want = (kernel != 1 || (p & 31) >= threshold) ? p : 0;
+                }
             }
             if (page.bytes[i] != want)
                 std::abort();

@@ -299,6 +299,25 @@ void CopySectorGated(const RowTable& src, const RowTable& dst, int32_t cx, int32
                      int32_t r, int32_t ux, int32_t uy, int32_t vx, int32_t vy,
                      int32_t threshold);
 
+// As CopySectorGated, with the threshold read per pixel from a table by the
+// pixel's squared distance from the centre, dx*dx + dy*dy (entry count - 1
+// serves every distance beyond the table; 40001 entries cover a disc of
+// radius 200), and with a fast time constant: for ftc > 0 a pixel also needs
+// a brightness at least ftc above the mean brightness of the three source
+// pixels that lie 1, 2 and 3 pixels inward along its line to the centre
+// (those at or past the centre being the centre itself; any outside the page
+// read as 0), so an extended return keeps only its leading edge while a small
+// strong echo stays. Compared in integers: 3 * b >= sum + 3 * ftc. An inward
+// point is (dx - round(k * dx / d), dy - round(k * dy / d)) with d the
+// pixel's distance in double precision and halves rounded away from zero. A
+// pixel that fails either test is written as 0. A null table or a count
+// below 1 is CopySector (and the fast time constant is off). With ftc > 0
+// the inward pixels are read from src as the copy goes, so src and dst
+// should then be different pages.
+void CopySectorThresholds(const RowTable& src, const RowTable& dst, int32_t cx, int32_t cy,
+                          int32_t r, int32_t ux, int32_t uy, int32_t vx, int32_t vy,
+                          const uint8_t* thresholds, int32_t count, int32_t ftc);
+
 // The beam's trace: a line one pixel wide from next to (cx, cy) outward along
 // direction v, written with the low 8 bits of code. Its major axis is y when
 // |vy| >= |vx|, x otherwise. Step k = 1, 2, ... moves k pixels from the

@@ -164,6 +164,55 @@ struct GatedCopy {
     }
 };
 
+// The operator's controls: a threshold by the squared distance from the
+// centre, and the fast time constant's comparison with the pixels inward.
+// Runs are placed by their address in the source page: one division per run.
+struct ThresholdCopy {
+    const RowTable& src;
+    int64_t cx, cy;
+    const uint8_t* table;
+    int64_t last;  // count - 1
+    int32_t ftc;   // 0 (off) .. 32
+
+    // The brightness of a source pixel, 0 outside the page.
+    int32_t brightness(int64_t x, int64_t y) const
+    {
+        return src.containsBox(x, y, x, y) ? (src[static_cast<int32_t>(y)][x] & 31) : 0;
+    }
+
+    bool passesFtc(int64_t dx, int64_t dy, int32_t b) const
+    {
+        const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+        int32_t sum = 0;
+        for (int k = 1; k <= 3; ++k) {
+            int64_t ix = 0, iy = 0;  // at or past the centre: the centre
+            if (k < d) {
+                ix = dx - std::llround(k * static_cast<double>(dx) / d);
+                iy = dy - std::llround(k * static_cast<double>(dy) / d);
+            }
+            sum += brightness(cx + ix, cy + iy);
+        }
+        return 3 * b >= sum + 3 * ftc;
+    }
+
+    void operator()(const uint8_t* from, uint8_t* to, size_t n) const
+    {
+        const ptrdiff_t at = from - src[0];
+        const int64_t y = at / src.width(), x0 = at % src.width();
+        const int64_t dy = y - cy;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t p = from[i];
+            const int64_t dx = x0 + static_cast<int64_t>(i) - cx;
+            const int64_t d2 = dx * dx + dy * dy;
+            const int32_t b = p & 31;
+            bool pass = b >= table[std::min(d2, last)];
+            if (pass && ftc > 0)
+                pass = passesFtc(dx, dy, b);
+            to[i] = pass ? p : 0;
+        }
+    }
+};
+
 // The sector's offsets lie within xMin .. xMax, yMin .. yMax. The box is a
 // little loose (one pixel past the floating-point extent of the arc's ends)
 // and only decides which rows are visited and whether the fast path may run:
@@ -281,6 +330,22 @@ void CopySectorGated(const RowTable& src, const RowTable& dst, int32_t cx, int32
     else
         copySector(src, dst, cx, cy, r, ux, uy, vx, vy,
                    GatedCopy{static_cast<uint8_t>(std::min(threshold, 32))});
+}
+
+void CopySectorThresholds(const RowTable& src, const RowTable& dst, int32_t cx, int32_t cy,
+                          int32_t r, int32_t ux, int32_t uy, int32_t vx, int32_t vy,
+                          const uint8_t* thresholds, int32_t count, int32_t ftc)
+{
+    if (!thresholds || count < 1) {
+        copySector(src, dst, cx, cy, r, ux, uy, vx, vy, PlainCopy{});
+        return;
+    }
+    // A placeholder source has no row 0 for the op to place runs by; it
+    // copies nothing anyway.
+    if (src.width() <= 0 || src.height() <= 0)
+        return;
+    copySector(src, dst, cx, cy, r, ux, uy, vx, vy,
+               ThresholdCopy{src, cx, cy, thresholds, int64_t{count} - 1, std::clamp(ftc, 0, 32)});
 }
 
 void DrawTrace(const RowTable& rows, int32_t cx, int32_t cy, int32_t r, int32_t vx32, int32_t vy32,

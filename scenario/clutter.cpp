@@ -71,7 +71,7 @@ void Clutter::forget(const RowTable& echo)
 void Clutter::renew(const RowTable& echo, uint64_t turn, double seconds)
 {
     forget(echo);
-    if (!active_)
+    if (!active_ && faintShare_ <= 0)
         return;
     const uint64_t key = mix(uint64_t(scenario_.radar.seed) ^ mix(turn));
     const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
@@ -135,6 +135,21 @@ void Clutter::renew(const RowTable& echo, uint64_t turn, double seconds)
             if (!InsideDisplay(x, y))
                 continue;
             put(echo, x, y, 4 + int32_t((state >> 40) % 9));
+        }
+    }
+
+    // The receiver's own noise, which only a gain above the default brings
+    // up: specks of the faintest brightness, drawn last, so they never take
+    // a pixel from the returns above.
+    if (faintShare_ > 0) {
+        const int64_t count = static_cast<int64_t>(faintShare_ * M_PI * kDisplayRadius * kDisplayRadius);
+        uint64_t state = mix(key ^ 0x6661696e74ull);
+        for (int64_t k = 0; k < count; ++k) {
+            state = mix(state);
+            const int32_t x = int32_t(state % (2 * kDisplayRadius + 1));
+            const int32_t y = int32_t((state >> 20) % (2 * kDisplayRadius + 1));
+            if (InsideDisplay(x, y))
+                put(echo, x, y, 1);
         }
     }
 }

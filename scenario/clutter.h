@@ -25,6 +25,10 @@ public:
     // Takes the specks drawn last away.
     void forget(const RowTable& echo);
 
+    // The share of the display that the receiver's faint noise covers from
+    // the next renewal on (FaintNoiseShare of the gain); 0 draws none.
+    void setFaintNoise(double share) { faintShare_ = share; }
+
     // Where rain cell i's centre is at simulated time seconds.
     GeoPoint rainCentre(size_t cell, double seconds) const;
 
@@ -35,4 +39,5 @@ private:
     const Projection& projection_;  // the scene's, which follows its view
     bool active_;
     std::vector<uint32_t> drawn_;  // x | y << 16 of every speck drawn last
+    double faintShare_ = 0;
 };

@@ -51,6 +51,10 @@ struct RadarSettings {
     double course = 0;         // degrees true
     bool courseGiven = false;  // course was in the file
     double speedKn = 0;
+    // The operator's controls at the start, 0 to 100 each.
+    int gain = 50;
+    int seaControl = 0;
+    int rainControl = 0;
 };
 
 struct CoastSettings {

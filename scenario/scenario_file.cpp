@@ -335,6 +335,16 @@ public:
 
     const toml::node* node(std::string_view key) const { return table_.get(key); }
 
+    // A control's setting: a whole number from 0 to 100.
+    std::optional<int> control(std::string_view key) const
+    {
+        const std::optional<int64_t> value = integer(key);
+        if (value && (*value < 0 || *value > 100))
+            failAtKey(key, std::string(key) + " must be between 0 and 100 (got " +
+                               std::to_string(*value) + ")");
+        return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+    }
+
     std::optional<std::string> string(std::string_view key) const
     {
         const toml::node* node = table_.get(key);
@@ -412,7 +422,8 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
         fail(file, "missing required table [radar]");
     const Table radar(file, *table, "[radar]",
                       {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
-                       "afterglow_s", "time_factor", "seed", "course", "speed_kn"});
+                       "afterglow_s", "time_factor", "seed", "course", "speed_kn", "gain",
+                       "sea_control", "rain_control"});
     RadarSettings r;
     r.latitude = radar.required("latitude", -90, 90);
     r.longitude = radar.required("longitude", -180, 180);
@@ -442,6 +453,9 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
         r.courseGiven = true;
     }
     r.speedKn = radar.number("speed_kn", 0, kMaxOwnSpeedKn).value_or(r.speedKn);
+    r.gain = radar.control("gain").value_or(r.gain);
+    r.seaControl = radar.control("sea_control").value_or(r.seaControl);
+    r.rainControl = radar.control("rain_control").value_or(r.rainControl);
     return r;
 }
 

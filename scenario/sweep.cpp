@@ -23,6 +23,18 @@ ScenarioSweep::ScenarioSweep(std::unique_ptr<Scene> scene)
       fadeInterval_(std::max<int32_t>(
           1, static_cast<int32_t>(std::lround(scene_->scenario().radar.afterglowS * 1000 / kTickMs / 31))))
 {
+    const RadarSettings& radar = scene_->scenario().radar;
+    controls_ = {radar.gain, radar.seaControl, radar.rainControl};
+    clutter_.setFaintNoise(FaintNoiseShare(controls_.gain));
+}
+
+void ScenarioSweep::setControls(const RowTable& echo, const OperatorControls& controls)
+{
+    const bool gainChanged = controls.gain != controls_.gain;
+    controls_ = controls;
+    clutter_.setFaintNoise(FaintNoiseShare(controls_.gain));
+    if (gainChanged)
+        clutter_.renew(echo, turn_, simulatedSeconds());
 }
 
 double ScenarioSweep::simulatedSeconds(int64_t ticks) const
@@ -107,7 +119,16 @@ bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
     int32_t ux, uy, vx, vy;
     SectorRay(beamAngle(ticks_), &ux, &uy);
     SectorRay(beamAngle(n), &vx, &vy);
-    CopySector(echo, display, kDisplayCentre, kDisplayCentre, kDisplayRadius, ux, uy, vx, vy);
+    const double rangeNm = scene_->projection().rangeNm();
+    if (thresholds_.empty() || !(thresholdsControls_ == controls_) || thresholdsRangeNm_ != rangeNm) {
+        const double reach = kSeaReachPerExtent * scene_->scenario().clutter.seaExtentNm *
+                             kDisplayRadius / rangeNm;
+        FillThresholds(thresholds_, controls_, reach);
+        thresholdsControls_ = controls_;
+        thresholdsRangeNm_ = rangeNm;
+    }
+    CopySectorThresholds(echo, display, kDisplayCentre, kDisplayCentre, kDisplayRadius, ux, uy, vx,
+                         vy, thresholds_.data(), kThresholdEntries, RainMargin(controls_.rain));
     DrawTrace(display, kDisplayCentre, kDisplayCentre, kDisplayRadius, vx, vy, kScenePulseCode);
     if (n % fadeInterval_ == 0)
         FadePage32(display, kPageRows);

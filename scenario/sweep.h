@@ -4,10 +4,12 @@
 #pragma once
 
 #include "clutter.h"
+#include "controls.h"
 #include "scene.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class RowTable;
 
@@ -47,6 +49,13 @@ public:
     // Times the world was projected again to follow own ship.
     int64_t reprojections() const { return reprojections_; }
 
+    // The operator's gain, sea and rain. They act on the beam's reveal from
+    // the next tick on (the ring's reveal is left as designed, but gain above
+    // the default brings up faint noise there too); a change of gain renews
+    // this turn's clutter, with or without the faint noise, at once.
+    const OperatorControls& controls() const { return controls_; }
+    void setControls(const RowTable& echo, const OperatorControls& controls);
+
 private:
     bool beamTick(const RowTable& echo, const RowTable& display);
     bool ringTick(const RowTable& echo, const RowTable& display);
@@ -62,4 +71,10 @@ private:
     uint64_t turn_ = 0;  // the beam's turn or the ring's sweep the clutter is drawn for
     double nextFollow_ = 0;  // simulated seconds: own ship cannot be a pixel off centre before
     int64_t reprojections_ = 0;
+    OperatorControls controls_;
+    // The thresholds of the beam's reveal, for the controls and the range
+    // they were worked out for.
+    std::vector<uint8_t> thresholds_;
+    OperatorControls thresholdsControls_;
+    double thresholdsRangeNm_ = 0;
 };

@@ -46,3 +46,9 @@ tarnscope_e2e_test(e2e_snapshot)
 tarnscope_gui_test(test_coastline tarnscope_app)
 
 tarnscope_e2e_test(e2e_coastline)
+
+# The operator's controls of a scenario in the window, with Qt's test events.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+tarnscope_gui_test(test_operator_window tarnscope_app Qt6::Test)
+
+tarnscope_e2e_test(e2e_readout)

@@ -162,6 +162,9 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_EQ(s.radar.course, 0);
     EXPECT_FALSE(s.radar.courseGiven);
     EXPECT_EQ(s.radar.speedKn, 0);
+    EXPECT_EQ(s.radar.gain, 50);
+    EXPECT_EQ(s.radar.seaControl, 0);
+    EXPECT_EQ(s.radar.rainControl, 0);
     EXPECT_EQ(s.coast.kind, CoastKind::World);
     EXPECT_TRUE(s.targets.empty());
     EXPECT_EQ(s.clutter.sea, 0);
@@ -175,6 +178,11 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_EQ(ParseScenario(kRadar + "[coast]\nmap = \"none\"\n", "x.toml").coast.kind, CoastKind::None);
     EXPECT_EQ(ParseScenario(kRadar + "[coast]\nmap = \"world\"\n", "x.toml").coast.kind, CoastKind::World);
     EXPECT_EQ(ParseScenario(kRadar + "rings_nm = 0\n", "x.toml").radar.ringsNm, 0);
+    const Scenario controls =
+        ParseScenario(kRadar + "gain = 70\nsea_control = 0\nrain_control = 100\n", "x.toml");
+    EXPECT_EQ(controls.radar.gain, 70);
+    EXPECT_EQ(controls.radar.seaControl, 0);
+    EXPECT_EQ(controls.radar.rainControl, 100);
     // Inline tables and dotted keys are TOML like any other.
     EXPECT_EQ(ParseScenario("radar = {latitude = 1, longitude = 2}\ntarget = [{latitude = 0, longitude = 0}]\n",
                             "x.toml").targets.size(), 1u);
@@ -237,6 +245,9 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
         {kRadar + "time_factor = 0.5\n", "time_factor must be between 1 and 3600", 4, 15},
         {kRadar + "seed = 1.5\n", "seed must be an integer (got a floating-point number)", 4, 8},
         {kRadar + "seed = 99999999999999999999\n", "", 4, 0},
+        {kRadar + "gain = 101\n", "gain must be between 0 and 100 (got 101)", 4, 8},
+        {kRadar + "sea_control = -1\n", "sea_control must be between 0 and 100 (got -1)", 4, 15},
+        {kRadar + "rain_control = 2.5\n", "rain_control must be an integer (got a floating-point number)", 4, 16},
         {kRadar + "[coast]\nmap = 3\n", "map must be a string (got an integer)", 5, 7},
         {kRadar + "[coast]\nmap = \"\"\n", "map must be \"world\", \"none\" or the path of a GeoJSON file", 5, 7},
         {kRadar + "[coast]\nmap = \"a\\u0000b\"\n", "map must be", 5, 7},

@@ -176,3 +176,54 @@ TEST_F(ScenarioWindow, BadScenarioInputIsRefusedWithNothingWritten)
         EXPECT_FALSE(fs::exists(dir.file("out.png")));
     }
 }
+
+TEST_F(ScenarioWindow, RangeAndZoomOnTheCommandLine)
+{
+    // --range starts at another scale: the ship 7 nm east is 58 pixels out
+    // at 24 nm, not 117 as at the scenario's 12.
+    const auto render = [&](QStringList extra, const char* name) {
+        const ProgramRun run =
+            runProgram(dir.path(), QStringList{"--scenario", "bay.toml", "--render", "70", "--output", name} + extra);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return QImage(QString::fromStdString(dir.file(name)));
+    };
+    const auto shipNear = [](const QImage& png, int x, int zoom = 1) {
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy)
+                if (png.pixelIndex((x + dx) * zoom, (199 + dy) * zoom) >> 5 == kSceneTargetCode >> 5)
+                    return true;
+        return false;
+    };
+    const QImage normal = render({}, "n.png"), far = render({"--range", "24"}, "f.png");
+    EXPECT_TRUE(shipNear(normal, 317));
+    EXPECT_FALSE(shipNear(far, 317));
+    EXPECT_TRUE(shipNear(far, 258));
+
+    // --zoom gives the picture pixel for pixel at twice its size.
+    const QImage big = render({"--zoom", "2"}, "z.png");
+    ASSERT_EQ(big.size(), QSize(800, 800));
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 800; ++x)
+            ASSERT_EQ(big.pixelIndex(x, y), normal.pixelIndex(x / 2, y / 2)) << x << "," << y;
+    const ProgramRun jpeg = runProgram(
+        dir.path(), {"--scenario", "bay.toml", "--zoom", "3", "--render", "70", "--output", "z.jpg"});
+    ASSERT_EQ(jpeg.exitCode, 0) << jpeg.err;
+    EXPECT_EQ(QImage(QString::fromStdString(dir.file("z.jpg"))).size(), QSize(1200, 1200));
+
+    const QStringList refused[] = {
+        {"--scenario", "bay.toml", "--range", "0.1", "--render", "1", "--output", "out.png"},
+        {"--scenario", "bay.toml", "--range", "twelve", "--render", "1", "--output", "out.png"},
+        {"--scenario", "bay.toml", "--range", "-3", "--render", "1", "--output", "out.png"},
+        {"--range", "12", "--render", "1", "--output", "out.png"},
+        {"--scenario", "bay.toml", "--zoom", "4", "--render", "1", "--output", "out.png"},
+        {"--scenario", "bay.toml", "--zoom", "2", "--record", "4", "--output", "out.gif"},
+        {"--zoom", "2"},
+    };
+    for (const QStringList& args : refused) {
+        const ProgramRun run = runProgram(dir.path(), args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(dir.file("out.png")));
+        EXPECT_FALSE(fs::exists(dir.file("out.gif")));
+    }
+}

@@ -433,6 +433,107 @@ TEST(CopySector, RejectedCallsTouchNothing)
     EXPECT_EQ(page.pixels(), before);
 }
 
+// What CopySectorThresholds should leave: the per-pixel threshold by the
+// squared distance, and the fast time constant against the three pixels
+// inward, written out per pixel.
+void referenceThresholds(ReferenceCanvas& ref, const GuardedPage& src, int64_t cx, int64_t cy,
+                         int64_t r, Vec u, Vec v, const std::vector<uint8_t>& table, int32_t ftc)
+{
+    const std::vector<uint8_t> from = src.pixels();
+    const auto at = [&](int64_t x, int64_t y) -> int32_t {
+        if (x < 0 || y < 0 || x >= src.width() || y >= src.height())
+            return 0;
+        return from[static_cast<size_t>(y * src.width() + x)] & 31;
+    };
+    for (int64_t y = 0; y < src.height(); ++y)
+        for (int64_t x = 0; x < src.width(); ++x) {
+            const Vec d{x - cx, y - cy};
+            if (!inSector(u, v, r, d))
+                continue;
+            const uint8_t p = from[static_cast<size_t>(y * src.width() + x)];
+            const int64_t d2 = d.x * d.x + d.y * d.y;
+            bool pass = (p & 31) >= table[static_cast<size_t>(std::min<int64_t>(d2, table.size() - 1))];
+            if (pass && ftc > 0) {
+                const double len = std::sqrt(static_cast<double>(d2));
+                int32_t sum = 0;
+                for (int k = 1; k <= 3; ++k)
+                    sum += k < len ? at(cx + d.x - std::llround(k * double(d.x) / len),
+                                        cy + d.y - std::llround(k * double(d.y) / len))
+                                   : at(cx, cy);
+                pass = 3 * (p & 31) >= sum + 3 * std::min(ftc, 32);
+            }
+            ref.put(x, y, pass ? p : 0);
+        }
+}
+
+TEST(CopySectorThresholds, MatchesTheReferenceInsideAndAcrossThePage)
+{
+    forEachSeed(3000, [](std::mt19937& rng, uint32_t seed) {
+        const auto pick = [&](int64_t lo, int64_t hi) {
+            return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(rng));
+        };
+        const bool display = seed % 50 == 0;
+        const int32_t w = display ? 400 : pick(1, 60), h = display ? 400 : pick(1, 60);
+        GuardedPage src(w, h, 0, rng() % 64), dst(w, h, 0, rng() % 64);
+        src.fillRandom(rng);
+        dst.fillRandom(rng);
+        int32_t r = pick(0, 45), cx = pick(-r - 3, w + r + 2), cy = pick(-r - 3, h + r + 2);
+        if (rng() % 4 == 0) {  // wholly inside
+            r = pick(0, std::max(0, std::min(w, h) / 2 - 1));
+            cx = pick(r, w - 1 - r);
+            cy = pick(r, h - 1 - r);
+        }
+        Vec u, v;
+        randomSector(rng, u, v);
+        // Tables shorter and longer than the disc's squared radius, values
+        // around the brightness range.
+        std::vector<uint8_t> table(static_cast<size_t>(pick(1, 2500)));
+        for (uint8_t& t : table)
+            t = static_cast<uint8_t>(pick(0, 33));
+        const int32_t ftc = rng() % 2 ? 0 : pick(-2, 40);
+        ReferenceCanvas expected(dst);
+        referenceThresholds(expected, src, cx, cy, r, u, v, table, ftc);
+        CopySectorThresholds(src.rows(), dst.rows(), cx, cy, r, int32_t(u.x), int32_t(u.y),
+                             int32_t(v.x), int32_t(v.y), table.data(), int32_t(table.size()), ftc);
+        ASSERT_EQ(expected.mismatches(dst), "")
+            << w << "x" << h << " page, centre (" << cx << ", " << cy << "), r " << r
+            << ", table of " << table.size() << ", ftc " << ftc;
+        ASSERT_TRUE(src.guardsIntact() && dst.guardsIntact());
+    });
+}
+
+TEST(CopySectorThresholds, FastTimeConstantKeepsTheLeadingEdgeOfAnExtendedReturn)
+{
+    // A return five pixels long in range, due east, and a single pixel north.
+    // The fast time constant holds each pixel against the mean of the three
+    // inward of it: from the fourth pixel of a long return on that mean is
+    // the return's own strength, so a margin keeps the first three; the
+    // highest margin keeps only the first. The single pixel always stays.
+    GuardedPage src(40, 40), dst(40, 40);
+    for (int32_t x = 30; x < 35; ++x)
+        PutPixel(src.rows(), x, 20, 223);
+    PutPixel(src.rows(), 20, 32, 223);
+    const std::vector<uint8_t> table(40001, 1);
+    const struct {
+        int32_t ftc, kept;
+    } cases[] = {{0, 5}, {10, 3}, {31, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ftc);
+        for (int32_t y = 0; y < 40; ++y)
+            HLine(dst.rows(), 0, y, 39, 0);
+        // From a little west of north clockwise to a little east of south: the east side.
+        CopySectorThresholds(src.rows(), dst.rows(), 20, 20, 19, -1, 1000, 2, -1000, table.data(),
+                             40001, c.ftc);
+        for (int32_t x = 30; x < 35; ++x)
+            EXPECT_EQ(GetPixel(dst.rows(), x, 20), x - 30 < c.kept ? 223u : 0u) << x;
+        EXPECT_EQ(GetPixel(dst.rows(), 20, 32), 223u);
+    }
+    // No table: the plain copy, whatever the fast time constant.
+    GuardedPage plain(40, 40);
+    CopySectorThresholds(src.rows(), plain.rows(), 20, 20, 19, -1, 1000, 2, -1000, nullptr, 0, 10);
+    EXPECT_EQ(GetPixel(plain.rows(), 33, 20), 223u);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(DrawTrace, SmallTracesPixelByPixel)

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -297,11 +300,123 @@ bool TForm::Visible() const { return window_->isVisible(); }
 
 void TForm::Close() { window_->close(); }
 
+// Key preview: the application's keys that go to a widget of this form are
+// seen here first. Only the event as it reaches the focus widget (or the
+// window, when nothing in it has the focus) counts, so a key that Qt passes
+// on to the parents is not handled twice.
+class FormKeys : public QObject {
+public:
+    explicit FormKeys(TForm* form) : form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !form_->keyPreview_ || !form_->OnKeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* window = form_->window_;
+        if (!widget || widget->window() != window)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        const bool focusHere = focus && focus->window() == window;
+        if (focusHere ? widget != focus : widget != window)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        char c = 0;
+        if (key->key() == Qt::Key_Escape)
+            c = 27;
+        else if (key->text().size() == 1 && key->text()[0].unicode() >= 0x20 &&
+                 key->text()[0].unicode() < 0x7f)
+            c = static_cast<char>(key->text()[0].unicode());
+        if (c == 0)
+            return false;
+        Application->CallEvent([this, &c](TObject* sender) { form_->OnKeyPress(sender, c); }, form_);
+        return c == 0;
+    }
+
+private:
+    TForm* form_;
+};
+
+void TForm::SetKeyPreview(bool preview)
+{
+    keyPreview_ = preview;
+    if (preview && !keyFilter_) {
+        keyFilter_ = new FormKeys(this);
+        keyFilter_->setParent(window_);
+        QApplication::instance()->installEventFilter(keyFilter_);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // TControl
 
+namespace {
+
+// Passes the mouse events of a control's widget to its handlers, and lets
+// the widget have them too.
+class ControlMouse : public QObject {
+public:
+    explicit ControlMouse(TControl* control) : control_(control) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            const TShiftState shift = shiftState(mouse);
+            if (event->type() == QEvent::MouseMove) {
+                if (control_->OnMouseMove)
+                    Application->CallEvent(
+                        [&](TObject* sender) { control_->OnMouseMove(sender, shift, at.x(), at.y()); },
+                        control_);
+            } else if (control_->OnMouseDown) {
+                const TMouseButton button = mouse->button() == Qt::RightButton    ? TMouseButton::mbRight
+                                            : mouse->button() == Qt::MiddleButton ? TMouseButton::mbMiddle
+                                                                                  : TMouseButton::mbLeft;
+                Application->CallEvent(
+                    [&](TObject* sender) { control_->OnMouseDown(sender, button, shift, at.x(), at.y()); },
+                    control_);
+            }
+            break;
+        }
+        case QEvent::Leave:
+            Application->CallEvent(control_->OnMouseLeave, control_);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static TShiftState shiftState(const QMouseEvent* mouse)
+    {
+        const Qt::KeyboardModifiers keys = mouse->modifiers();
+        const Qt::MouseButtons buttons = mouse->buttons();
+        return ((keys & Qt::ShiftModifier) ? ssShift : 0) | ((keys & Qt::AltModifier) ? ssAlt : 0) |
+               ((keys & Qt::ControlModifier) ? ssCtrl : 0) | ((buttons & Qt::LeftButton) ? ssLeft : 0) |
+               ((buttons & Qt::RightButton) ? ssRight : 0) |
+               ((buttons & Qt::MiddleButton) ? ssMiddle : 0);
+    }
+
+    TControl* control_;
+};
+
+}  // namespace
+
 TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget)
 {
+    // Moves without a button held are reported too.
+    widget_->setMouseTracking(true);
+    auto* mouse = new ControlMouse(this);
+    mouse->setParent(widget_);
+    widget_->installEventFilter(mouse);
     for (TComponent* c = owner; c; c = c->Owner()) {
         if (auto* form = dynamic_cast<TForm*>(c)) {
             widget_->setParent(qtClient(*form));
@@ -358,6 +473,27 @@ void TButton::SetTabOrder(int order)
 }
 
 void TButton::Click() { Application->CallEvent(OnClick, this); }
+
+// ---------------------------------------------------------------------------
+// TStatusBar
+
+TStatusBar::TStatusBar(TComponent* owner) : TControl(owner, new QLabel)
+{
+    label_ = static_cast<QLabel*>(qtWidget(*this));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label_->setMargin(2);
+}
+
+void TStatusBar::SetSimpleText(const std::string& text)
+{
+    // A status line is set far more often than it changes.
+    if (text == text_)
+        return;
+    text_ = text;
+    label_->setText(toQString(text));
+}
 
 // ---------------------------------------------------------------------------
 // TTimer

@@ -23,9 +23,25 @@ class QMenuBar;
 class QMenu;
 class QAction;
 class QApplication;
+class QLabel;
+class QObject;
 
 // An event handler; the sender is the component that raised the event.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Mouse buttons, and the keys and buttons held during a mouse event.
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
+// A button pressed over a control, at (X, Y) in the control's own pixels
+// (top-left origin, y downward).
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+// The pointer moved over a control, to (X, Y) as above.
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// A key that types a character; setting Key to 0 keeps it from the control
+// that has the focus.
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
 // Binds a method of obj as an event handler.
 template <class T>
@@ -148,10 +164,20 @@ public:
     TNotifyEvent OnCreate;
     void DoCreate();
 
+    // With key preview on, every key typed into the window goes to OnKeyPress
+    // first, before the control that has the focus. Escape arrives as 27.
+    // Keys typed with Ctrl or Alt are left to the menus and shortcuts.
+    void SetKeyPreview(bool preview);
+    bool KeyPreview() const { return keyPreview_; }
+    TKeyPressEvent OnKeyPress;
+
 private:
     friend struct QtAccess;
+    friend class FormKeys;
     void ApplyWindowFlags();
     void ApplyFont();
+    bool keyPreview_ = false;
+    QObject* keyFilter_ = nullptr;
 
     QMainWindow* window_;
     QWidget* client_;
@@ -177,6 +203,12 @@ public:
     int Top() const;
     int Width() const;
     int Height() const;
+
+    // The mouse over the control: a button pressed, the pointer moved (with
+    // or without a button held), the pointer gone off the control.
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnMouseLeave;
 
 protected:
     // For the toolkit's own controls: takes over widget.
@@ -204,6 +236,20 @@ private:
     QPushButton* button_;
     std::string caption_;
     int tabOrder_ = 0;
+};
+
+// A status line: one panel of text (it may hold several lines) along the
+// bottom of a form, placed by the program like any other control.
+class TStatusBar : public TControl {
+public:
+    explicit TStatusBar(TComponent* owner);
+    // Shows text as it stands: no markup, line breaks kept.
+    void SetSimpleText(const std::string& text);
+    const std::string& SimpleText() const { return text_; }
+
+private:
+    QLabel* label_;
+    std::string text_;
 };
 
 // A timer that raises OnTimer every Interval milliseconds while enabled.

@@ -166,6 +166,12 @@ protected:
     {
         QPainter painter(this);
         QRegion rest(event->rect());
+        if (const QImage* picture = qtPicture(*image_); picture && image_->Stretch()) {
+            // Without smooth transformation Qt scales by nearest neighbour.
+            painter.setClipRect(event->rect());
+            painter.drawImage(rect(), *picture);
+            return;
+        }
         if (const QImage* picture = qtPicture(*image_)) {
             const QRect shown = event->rect() & picture->rect();
             painter.drawImage(shown.topLeft(), *picture, shown);
@@ -188,6 +194,12 @@ TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(this))
 }
 
 TImage::~TImage() = default;
+
+void TImage::SetStretch(bool stretch)
+{
+    stretch_ = stretch;
+    qtWidget(*this)->update();
+}
 
 QImage* QtAccess::picture(const TImage& image) { return image.picture_.get(); }
 

@@ -87,11 +87,17 @@ private:
     } memo_;
 };
 
-// An image control: shows its picture unscaled from its top-left corner.
+// An image control: shows its picture unscaled from its top-left corner, or
+// stretched to the control's size.
 class TImage : public TControl {
 public:
     explicit TImage(TComponent* owner);
     ~TImage() override;
+
+    // Stretched, the picture fills the control, each of its pixels repeated
+    // (nearest neighbour, never blurred); the picture itself keeps its size.
+    void SetStretch(bool stretch);
+    bool Stretch() const { return stretch_; }
 
     // The canvas of the picture. The first use creates the picture: a
     // bitmap of the control's size at that moment, top row first, 32 bits per
@@ -111,4 +117,5 @@ private:
     friend struct QtAccess;
     std::unique_ptr<QImage> picture_;
     std::unique_ptr<TCanvas> canvas_;
+    bool stretch_ = false;
 };

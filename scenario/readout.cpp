@@ -1,0 +1,240 @@
+#include "readout.h"
+
+#include "scene.h"
+#include "sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+int32_t nearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
+// The dashes of both markers: four pixels drawn, four left.
+constexpr uint16_t kMarkerDashes = 0x0F0F;
+
+// Appends p unless it repeats the last point.
+void append(std::vector<PointRec>& points, int32_t x, int32_t y)
+{
+    if (points.empty() || points.back().x != x || points.back().y != y)
+        points.push_back({x, y});
+}
+
+void drawDashed(const RowTable& display, const std::vector<PointRec>& points)
+{
+    std::vector<const PointRec*> list;
+    list.reserve(points.size());
+    for (const PointRec& p : points)
+        list.push_back(&p);
+    uint16_t pattern = kMarkerDashes, phase = 0;
+    PutPointsPattern(display, list.data(), static_cast<int32_t>(list.size()), kMarkerCode, &pattern,
+                     &phase);
+}
+
+}  // namespace
+
+double NextRangeStep(double rangeNm, int direction)
+{
+    // A hair of slack, so that a range read back from arithmetic still
+    // counts as the step it is.
+    constexpr double kSlack = 1e-9;
+    if (direction > 0) {
+        for (double step : kRangeSteps)
+            if (step > rangeNm + kSlack)
+                return step;
+    } else if (direction < 0) {
+        for (auto it = kRangeSteps.rbegin(); it != kRangeSteps.rend(); ++it)
+            if (*it < rangeNm - kSlack)
+                return *it;
+    }
+    return rangeNm;
+}
+
+PixelReadout ReadPixel(const Projection& projection, int32_t x, int32_t y)
+{
+    PixelReadout r;
+    if (!InsideDisplay(x, y))
+        return r;
+    r.onDisplay = true;
+    r.position = projection.toGeo({double(x), double(y)});
+    const RangeBearing rb = projection.rangeBearing(r.position);
+    r.rangeNm = rb.rangeNm;
+    r.bearing = rb.bearing;
+    return r;
+}
+
+std::string FormatRange(double rangeNm)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f nm", rangeNm);
+    return text;
+}
+
+std::string FormatBearing(double degrees)
+{
+    // In tenths, rounded, then taken round the circle: 359.96 is 000.0.
+    long tenths = std::lround(degrees * 10) % 3600;
+    if (tenths < 0)
+        tenths += 3600;
+    char text[40];
+    std::snprintf(text, sizeof text, "%03ld.%ld\u00b0", tenths / 10, tenths % 10);
+    return text;
+}
+
+namespace {
+
+// Degrees and minutes to a thousandth of a minute, rounded as a whole so
+// that 59.9996' becomes the next degree rather than 60.000'.
+std::string degreesMinutes(double value, int degreeDigits, char positive, char negative)
+{
+    const long long thousandths = std::llround(std::abs(value) * 60000);
+    const char hemisphere = value < 0 && thousandths != 0 ? negative : positive;
+    char text[48];
+    std::snprintf(text, sizeof text, "%0*lld\u00b0%02lld.%03lld'%c", degreeDigits,
+                  thousandths / 60000, thousandths / 1000 % 60, thousandths % 1000, hemisphere);
+    return text;
+}
+
+}  // namespace
+
+std::string FormatPosition(GeoPoint position)
+{
+    double lon = std::remainder(position.longitude, 360.0);
+    if (lon == 180)  // remainder gives -180 .. 180: 180 E and 180 W are one
+        lon = -180;
+    return degreesMinutes(position.latitude, 2, 'N', 'S') + " " + degreesMinutes(lon, 3, 'E', 'W');
+}
+
+std::string FormatClock(double seconds)
+{
+    const long long whole = seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+std::string FormatScale(double nm)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%g nm", nm);
+    return text;
+}
+
+int TargetAt(const Scene& scene, int32_t x, int32_t y)
+{
+    for (size_t i = scene.scenario().targets.size(); i-- > 0;) {
+        const Scene::Echo& e = scene.echo(i);
+        if (e.shown && x >= e.x0 && x < e.x0 + e.size && y >= e.y0 && y < e.y0 + e.size)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string TargetName(const Scene& scene, size_t target)
+{
+    const std::string& name = scene.scenario().targets[target].name;
+    return name.empty() ? "target " + std::to_string(target + 1) : name;
+}
+
+Markers MarkersAt(const Projection& projection, int32_t x, int32_t y)
+{
+    const PixelReadout r = ReadPixel(projection, x, y);
+    Markers m;
+    if (!r.onDisplay)
+        return m;
+    m.set = true;
+    m.rangeNm = r.rangeNm;
+    m.bearing = r.bearing;
+    return m;
+}
+
+void MarkerOverlay::draw(const RowTable& display, const Markers& markers, double displayRangeNm)
+{
+    restore(display);
+    circle_.clear();
+    line_.clear();
+    if (!markers.set || displayRangeNm <= 0)
+        return;
+    const double c = kDisplayCentre;
+    const double a = markers.bearing * M_PI / 180.0;
+    const double radius = markers.rangeNm * kDisplayRadius / displayRangeNm;
+    // The circle by angle, in steps of under half a pixel, so that its
+    // pixels follow one another round it; the part beyond the disc is left
+    // out, as a marker set far out at a short scale lies off the display.
+    if (radius >= 0.5 && radius < 2 * kDisplayRadius) {
+        const int steps = std::max(16, static_cast<int>(std::ceil(2 * M_PI * radius * 2.5)));
+        for (int i = 0; i < steps; ++i) {
+            const double t = a + 2 * M_PI * i / steps;
+            const int32_t x = nearest(c + radius * std::sin(t)), y = nearest(c + radius * std::cos(t));
+            if (InsideDisplay(x, y))
+                append(circle_, x, y);
+        }
+        if (circle_.size() > 1 && circle_.front().x == circle_.back().x &&
+            circle_.front().y == circle_.back().y)
+            circle_.pop_back();
+    }
+    // The bearing line: from the centre to the rim, a pixel at a time.
+    for (int k = 0; k <= kDisplayRadius; ++k) {
+        const int32_t x = nearest(c + k * std::sin(a)), y = nearest(c + k * std::cos(a));
+        if (InsideDisplay(x, y))
+            append(line_, x, y);
+    }
+    points_.clear();
+    points_.insert(points_.end(), circle_.begin(), circle_.end());
+    points_.insert(points_.end(), line_.begin(), line_.end());
+    under_.resize(points_.size());
+    for (size_t i = 0; i < points_.size(); ++i)
+        under_[i] = static_cast<uint8_t>(GetPixel(display, points_[i].x, points_[i].y));
+    drawDashed(display, circle_);
+    drawDashed(display, line_);
+}
+
+void MarkerOverlay::restore(const RowTable& display)
+{
+    // Last first: where the circle and the line share a pixel, the first
+    // saving holds what was there before either.
+    for (size_t i = points_.size(); i-- > 0;)
+        PutPixel(display, points_[i].x, points_[i].y, under_[i]);
+    points_.clear();
+    under_.clear();
+}
+
+std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> pointer,
+                       const Markers& markers)
+{
+    const Scene& scene = sweep.scene();
+    const Projection& projection = scene.projection();
+    const OperatorControls& controls = sweep.controls();
+    const double seconds = sweep.simulatedSeconds();
+
+    std::string text = "Range " + FormatScale(projection.rangeNm()) + "   Rings " +
+                       (scene.ringsNm() > 0 ? FormatScale(scene.ringsNm()) : std::string("off")) +
+                       "   " + FormatClock(seconds) + "   Gain " + std::to_string(controls.gain) +
+                       "  Sea " + std::to_string(controls.sea) + "  Rain " +
+                       std::to_string(controls.rain) + "\n";
+
+    std::string under, target;
+    if (pointer) {
+        const PixelReadout r = ReadPixel(projection, pointer->x, pointer->y);
+        if (r.onDisplay) {
+            under = FormatRange(r.rangeNm) + "   " + FormatBearing(r.bearing) + "   " +
+                    FormatPosition(r.position);
+            const int t = TargetAt(scene, pointer->x, pointer->y);
+            if (t >= 0) {
+                const TargetSpec& spec = scene.scenario().targets[static_cast<size_t>(t)];
+                const RangeBearing rb =
+                    projection.rangeBearing(scene.targetPosition(static_cast<size_t>(t), seconds));
+                char speed[32];
+                std::snprintf(speed, sizeof speed, "%.1f kn", spec.speedKn);
+                target = TargetName(scene, static_cast<size_t>(t)) + ":  " + FormatRange(rb.rangeNm) +
+                         "   " + FormatBearing(rb.bearing) + "   course " +
+                         FormatBearing(spec.course) + "   " + speed;
+            }
+        }
+    }
+    text += under + "\n" + target + "\n";
+    if (markers.set)
+        text += "VRM " + FormatRange(markers.rangeNm) + "   EBL " + FormatBearing(markers.bearing);
+    return text;
+}
