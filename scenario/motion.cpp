@@ -36,25 +36,47 @@ Track::Track(const std::vector<GeoPoint>& waypoints, double speedKn, bool loop)
 
 GeoPoint Track::at(double seconds) const
 {
-    if (speedMs_ == 0 || legs_.empty())
-        return start_;
-    double along = speedMs_ * seconds;
     GeoPoint p{};
+    double course = 0;
+    locate(seconds, p, course);
+    return p;
+}
+
+double Track::courseAt(double seconds) const
+{
+    GeoPoint p{};
+    double course = 0;
+    locate(seconds, p, course);
+    return course;
+}
+
+void Track::locate(double seconds, GeoPoint& p, double& course) const
+{
+    p = start_;
+    course = legs_.empty() ? 0 : legs_[0].Azimuth();
+    if (speedMs_ == 0 || legs_.empty())
+        return;
+    double along = speedMs_ * seconds;
     if (legEnds_.empty()) {
-        legs_[0].Position(along, p.latitude, p.longitude);
-        return p;
+        legs_[0].Position(along, p.latitude, p.longitude, course);
+        return;
     }
     const double length = legEnds_.back();
     if (length == 0)
-        return start_;
+        return;
     if (loop_)
         along = std::fmod(along, length);
-    else if (along >= length)
-        return last_;
+    else if (along >= length) {
+        // Stopped at the last waypoint, heading as it arrived.
+        const GeographicLib::GeodesicLine& leg = legs_.back();
+        double lat = 0, lon = 0;
+        leg.Position(leg.Distance(), lat, lon, course);
+        p = last_;
+        return;
+    }
     // The leg that ends after this point; at a waypoint, the one that starts there.
     const size_t leg = std::min<size_t>(
         std::upper_bound(legEnds_.begin(), legEnds_.end(), along) - legEnds_.begin(), legs_.size() - 1);
     const double legStart = leg == 0 ? 0 : legEnds_[leg - 1];
-    legs_[leg].Position(along - legStart, p.latitude, p.longitude);
-    return p;
+    legs_[leg].Position(along - legStart, p.latitude, p.longitude, course);
 }

@@ -25,12 +25,18 @@ public:
     Track(const std::vector<GeoPoint>& waypoints, double speedKn, bool loop);
 
     GeoPoint at(double seconds) const;
+    // The course steered at that time, degrees true (-180..180 as the
+    // geodesic gives it): the geodesic's azimuth there, which changes along a
+    // long leg; a ship at rest keeps its first course.
+    double courseAt(double seconds) const;
     double speedMs() const { return speedMs_; }
     // A route's length, the leg back to the start included for a loop; 0 for
     // a straight track.
     double routeLength() const { return legEnds_.empty() ? 0 : legEnds_.back(); }
 
 private:
+    void locate(double seconds, GeoPoint& position, double& course) const;
+
     GeoPoint start_{0, 0};
     GeoPoint last_{0, 0};  // a route's last waypoint, where it stops
     double speedMs_ = 0;

@@ -229,7 +229,8 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
                 std::snprintf(speed, sizeof speed, "%.1f kn", spec.speedKn);
                 target = TargetName(scene, static_cast<size_t>(t)) + ":  " + FormatRange(rb.rangeNm) +
                          "   " + FormatBearing(rb.bearing) + "   course " +
-                         FormatBearing(spec.course) + "   " + speed;
+                         FormatBearing(scene.targetCourse(static_cast<size_t>(t), seconds)) +
+                         "   " + speed;
             }
         }
     }

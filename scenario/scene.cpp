@@ -232,6 +232,11 @@ GeoPoint Scene::targetPosition(size_t target, double seconds) const
     return targets_[target].track.at(seconds);
 }
 
+double Scene::targetCourse(size_t target, double seconds) const
+{
+    return targets_[target].track.courseAt(seconds);
+}
+
 Scene::Echo Scene::echoAt(size_t target, GeoPoint position) const
 {
     Echo echo;

@@ -84,6 +84,8 @@ public:
     // Where target i is at simulated time seconds (geodesic from its start,
     // or along its route).
     GeoPoint targetPosition(size_t target, double seconds) const;
+    // Its course steered then, degrees true (see Track::courseAt).
+    double targetCourse(size_t target, double seconds) const;
     // The echo block for a target at this position.
     Echo echoAt(size_t target, GeoPoint position) const;
 
