@@ -10,7 +10,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 scenario=()
-[ -n "${2:-}" ] && scenario=(--scenario "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")")
+if [ -n "${2:-}" ]; then
+    scenario=(--scenario "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")")
+    status_height=62  # the status line a scenario's window has below the display
+fi
 bench="$build/bench/bench_sweep"
 exe=$(find "$build" -name tarnscope -type f -perm -u+x | head -n 1)
 . "$root/tests/xvfb_session.sh"

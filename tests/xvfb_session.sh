@@ -87,12 +87,14 @@ launch_program() {
     start_xvfb || return 1
     (cd "$work" && exec "$1" "${@:3}" 2> >(tee "$work/stderr.log" >&2)) &
     program_pid=$!
-    if ! wid=$(find_window Tarnscope); then
+    # A scenario names itself in the title: "Tarnscope - Dover Strait".
+    if ! wid=$(find_window "Tarnscope( - .*)?"); then
         echo "no window on $DISPLAY after 20 s; the program is $(kill -0 "$program_pid" 2>/dev/null && echo running || echo gone)" >&2
         return 1
     fi
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    menu=$(( HEIGHT - 471 ))
+    # A scenario's window has its status line below the designed layout.
+    menu=$(( HEIGHT - 471 - ${status_height:-0} ))
 }
 
 # A real click on Start/Stop.
