@@ -377,7 +377,7 @@ TEST(ScenarioFile, HostileTextIsRefused)
         {"x = [" + repeat("1,", 1000000) + "]\n", "too many values"},
         {"x = " + repeat("[", 10000) + repeat("]", 10000) + "\n", "nested"},
         {"x = " + repeat("{a=", 10000) + "1" + repeat("}", 10000) + "\n", "nested"},
-        {"a" + repeat(".a", 100000) + " = 1\n", "dotted key"},
+        {std::string("a") + repeat(".a", 100000) + " = 1\n", "dotted key"},
         {"[a" + repeat(" . a", 100000) + "]\n", "dotted key"},
         {"x = [" + repeat("[", 200) + repeat("]", 200) + "]\n" + kRadar, "unknown key 'x'"},
         {repeat("#", kMaxScenarioBytes + 1), "larger than 4 MiB"},
