@@ -54,11 +54,13 @@ first_frame() {
     QT_QPA_PLATFORM=offscreen "$build/bench/bench_sweep"
     echo "== the sweep on Xvfb: tick period, CPU share and peak memory beside a bare Qt window"
     "$root/bench/sweep_on_xvfb.sh" "$build"
+    echo "== the Dover Strait scenario's beam on Xvfb, beside the same bare Qt window"
+    "$root/bench/sweep_on_xvfb.sh" "$build" "$root/data/scenarios/dover-strait.toml"
     echo "== start-up on Xvfb"
     first_frame
 } 2>&1 | tee "$out"
 
 echo
 echo "== summary (ratios; the whole output is in $out)"
-grep -E '[0-9.]+x$|^--render|^--record|share of|^one sweep|^kernels alone|^tick handler|tick period|CPU while|peak resident|first frame|ratio' "$out" |
+grep -E '[0-9.]+x$|^--render|^--record|share of|^one sweep|^kernels alone|^tick handler|tick period|CPU while|peak resident|first frame|ratio|aim' "$out" |
     grep -v -e '^kernel  ' -e '^Benchmark' -e 'iterations:' || true
