@@ -222,11 +222,11 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
                     FormatPosition(r.position);
             const int t = TargetAt(scene, pointer->x, pointer->y);
             if (t >= 0) {
-                const TargetSpec& spec = scene.scenario().targets[static_cast<size_t>(t)];
+                const TargetSpec& given = scene.scenario().targets[static_cast<size_t>(t)];
                 const RangeBearing rb =
                     projection.rangeBearing(scene.targetPosition(static_cast<size_t>(t), seconds));
                 char speed[32];
-                std::snprintf(speed, sizeof speed, "%.1f kn", spec.speedKn);
+                std::snprintf(speed, sizeof speed, "%.1f kn", given.speedKn);
                 target = TargetName(scene, static_cast<size_t>(t)) + ":  " + FormatRange(rb.rangeNm) +
                          "   " + FormatBearing(rb.bearing) + "   course " +
                          FormatBearing(scene.targetCourse(static_cast<size_t>(t), seconds)) +

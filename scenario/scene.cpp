@@ -74,11 +74,11 @@ Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
       ownShip_(projection_.centre(), scenario.radar.course, scenario.radar.speedKn)
 {
     targets_.reserve(scenario_.targets.size());
-    for (const TargetSpec& spec : scenario_.targets) {
+    for (const TargetSpec& given : scenario_.targets) {
         Target target;
-        target.track = spec.route.empty()
-            ? Track({spec.latitude, spec.longitude}, spec.course, spec.speedKn)
-            : Track(spec.route, spec.speedKn, spec.loop);
+        target.track = given.route.empty()
+            ? Track({given.latitude, given.longitude}, given.course, given.speedKn)
+            : Track(given.route, given.speedKn, given.loop);
         target.speedMs = target.track.speedMs();
         targets_.push_back(std::move(target));
     }
