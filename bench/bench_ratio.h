@@ -83,6 +83,23 @@ public:
     std::map<std::string, double> times;
 };
 
+// Keeps each run's real time in milliseconds, by benchmark name, for figures
+// that hold a time against an aim.
+class MillisecondsReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                ms[run.benchmark_name()] = run.GetAdjustedRealTime() *
+                                           (run.time_unit == benchmark::kMicrosecond ? 1e-3
+                                            : run.time_unit == benchmark::kNanosecond ? 1e-6
+                                                                                      : 1.0);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ms;
+};
+
 // Runs the benchmarks (a --benchmark_filter applies) and prints every pair;
 // a pair of which a side did not run says so.
 inline int runWithRatios(int argc, char** argv)

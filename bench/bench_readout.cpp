@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -114,25 +116,13 @@ BENCHMARK(BM_RedrawSameView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusOnMouseMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadoutArithmetic)->Unit(benchmark::kMicrosecond);
 
-class Collecting : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                ms[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                           (run.time_unit == benchmark::kMicrosecond ? 1e-3 : 1.0);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ms;
-};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    Collecting reporter;
+    bench::MillisecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto figure = [&](const char* what, const char* name, const char* baseline, double aimMs) {
         const auto t = reporter.ms.find(name), b = reporter.ms.find(baseline);

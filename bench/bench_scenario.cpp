@@ -8,6 +8,8 @@
 #include "scene.h"
 #include "sweep.h"
 
+#include "bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <GeographicLib/Geodesic.hpp>
@@ -140,25 +142,13 @@ BENCHMARK(BM_TickThousandShips)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickDoverWithClutter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyPage)->Unit(benchmark::kMicrosecond);
 
-class Collecting : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                ms[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                           (run.time_unit == benchmark::kMicrosecond ? 1e-3 : 1.0);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ms;
-};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    Collecting reporter;
+    bench::MillisecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.ms;
     const std::string designed = "BM_StartupDesigned/iterations:10/real_time";

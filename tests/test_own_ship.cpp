@@ -8,6 +8,8 @@
 #include "scene.h"
 #include "sweep.h"
 
+#include "scenario_support.h"
+
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
@@ -19,14 +21,6 @@
 
 namespace {
 
-const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
-
-GeoPoint direct(GeoPoint from, double bearing, double metres)
-{
-    GeoPoint p{};
-    wgs84().Direct(from.latitude, from.longitude, bearing, metres, p.latitude, p.longitude);
-    return p;
-}
 
 double distance(GeoPoint a, GeoPoint b)
 {
@@ -37,11 +31,6 @@ double distance(GeoPoint a, GeoPoint b)
 
 constexpr double kKnot = 1852.0 / 3600;
 
-struct Page {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(400 * 400, 0);
-    RowTable rows{bytes.data(), 400, 400};
-    uint8_t at(int x, int y) const { return bytes[size_t(y) * 400 + x]; }
-};
 
 Scenario underWay(GeoPoint start, double rangeNm, double course, double speedKn, double timeFactor)
 {
@@ -66,10 +55,6 @@ TargetSpec stillTarget(GeoPoint at)
     return t;
 }
 
-PagePoint echoCentre(const Scene::Echo& e)
-{
-    return {e.x0 + (e.size - 1) / 2.0, e.y0 + (e.size - 1) / 2.0};
-}
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include "scene.h"
 #include "sweep.h"
 
+#include "scenario_support.h"
+
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
@@ -17,14 +19,6 @@
 
 namespace {
 
-const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
-
-GeoPoint direct(GeoPoint from, double bearing, double metres)
-{
-    GeoPoint p{};
-    wgs84().Direct(from.latitude, from.longitude, bearing, metres, p.latitude, p.longitude);
-    return p;
-}
 
 // Where a point at this range and bearing from the centre lies on the page.
 PagePoint expectedPage(double rangeNm, double displayRangeNm, double bearing)
@@ -34,12 +28,6 @@ PagePoint expectedPage(double rangeNm, double displayRangeNm, double bearing)
     return {kDisplayCentre + pixels * std::sin(a), kDisplayCentre + pixels * std::cos(a)};
 }
 
-// A 400 x 400 page of its own.
-struct Page {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(400 * 400, 0);
-    RowTable rows{bytes.data(), 400, 400};
-    uint8_t at(int x, int y) const { return bytes[size_t(y) * 400 + x]; }
-};
 
 Scenario baseScenario(GeoPoint radar, double rangeNm)
 {
@@ -52,10 +40,6 @@ Scenario baseScenario(GeoPoint radar, double rangeNm)
     return s;
 }
 
-PagePoint echoCentre(const Scene::Echo& e)
-{
-    return {e.x0 + (e.size - 1) / 2.0, e.y0 + (e.size - 1) / 2.0};
-}
 
 }  // namespace
 
