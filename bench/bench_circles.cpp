@@ -4,6 +4,7 @@
 // a 3 x 3 block copied between pages.
 #include "raster.h"
 
+#include "bench_pages.h"
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -15,23 +16,7 @@ namespace {
 
 constexpr int32_t kSize = 400, kCentre = 200, kFirstRadius = 13, kLastRadius = 193;
 
-struct Pages {
-    std::vector<uint8_t> echo, display;
-    RowTable echoRows, displayRows;
-    Pages() : echo(kSize * kSize), display(kSize * kSize)
-    {
-        for (size_t i = 0; i < echo.size(); ++i)
-            echo[i] = static_cast<uint8_t>(i * 7);
-        echoRows = RowTable(echo.data(), kSize, kSize);
-        displayRows = RowTable(display.data(), kSize, kSize);
-    }
-};
-
-Pages& pages()
-{
-    static Pages p;
-    return p;
-}
+using bench::pages;
 
 void putChecked(const RowTable& rows, int32_t x, int32_t y, uint8_t code)
 {

@@ -6,6 +6,7 @@
 // turn amounts to; and a turn of traces beside DrawLine over the same ends.
 #include "raster.h"
 
+#include "bench_pages.h"
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -20,23 +21,7 @@ namespace {
 constexpr int32_t kSize = 400, kCentre = 200, kRadius = 200, kTicks = 256;
 constexpr int32_t kTick = 37;  // a bearing of 52 degrees, away from the axes
 
-struct Pages {
-    std::vector<uint8_t> echo, display;
-    RowTable echoRows, displayRows;
-    Pages() : echo(kSize * kSize), display(kSize * kSize)
-    {
-        for (size_t i = 0; i < echo.size(); ++i)
-            echo[i] = static_cast<uint8_t>(i * 7);
-        echoRows = RowTable(echo.data(), kSize, kSize);
-        displayRows = RowTable(display.data(), kSize, kSize);
-    }
-};
-
-Pages& pages()
-{
-    static Pages p;
-    return p;
-}
+using bench::pages;
 
 struct Ray {
     int32_t x, y;
