@@ -26,6 +26,6 @@ set_tests_properties(docs_pictures PROPERTIES TIMEOUT 900)
 # --nmea: the scenario's sentences from the real program, held against the
 # scene and decoded by gpsd's gpsdecode; over UDP to a loopback socket.
 find_package(nlohmann_json REQUIRED)
-tarnscope_gui_test(test_nmea_feed scenario nlohmann_json::nlohmann_json)
+tarnscope_gui_test(test_nmea_feed display nlohmann_json::nlohmann_json)
 target_compile_definitions(test_nmea_feed PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
 add_dependencies(test_nmea_feed tarnscope)
