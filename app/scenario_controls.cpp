@@ -164,7 +164,7 @@ void changeControl(int OperatorControls::*which, int delta)
 void steer(double courseChange, double speedChange)
 {
     ScenarioSweep& sweep = *ActiveScenario();
-    const Scene::Helm helm = sweep.scene().ownShipHelm();
+    const World::Helm helm = sweep.scene().world().ownShipHelm();
     if (courseChange != 0) {
         double course = std::fmod(helm.orderedCourse + courseChange, 360.0);
         if (course < 0)

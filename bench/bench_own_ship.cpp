@@ -73,7 +73,7 @@ void BM_Reproject(benchmark::State& state)
     Pages pages;
     auto sweep = startedSweep(s, pages);
     const GeoPoint a{s.radar.latitude, s.radar.longitude};
-    const GeoPoint b = sweep->scene().ownShipPosition(112 / (20 * kKnot));
+    const GeoPoint b = sweep->scene().world().ownShipPosition(112 / (20 * kKnot));
     bool there = false;
     for (auto _ : state) {
         sweep->setView(pages.echo, there ? a : b, s.radar.rangeNm);
@@ -131,7 +131,7 @@ void BM_ReprojectReadingShorelines(benchmark::State& state)
     Pages pages;
     auto sweep = startedSweep(s, pages);
     const GeoPoint a{s.radar.latitude, s.radar.longitude};
-    const GeoPoint b = sweep->scene().ownShipPosition(8 * kMetresPerNm / (20 * kKnot));
+    const GeoPoint b = sweep->scene().world().ownShipPosition(8 * kMetresPerNm / (20 * kKnot));
     bool there = false;
     for (auto _ : state) {
         sweep->setView(pages.echo, there ? a : b, s.radar.rangeNm);

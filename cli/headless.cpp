@@ -69,7 +69,7 @@ public:
         file_ = options.nmea->file;
         if (file_.empty())
             udp_ = std::make_unique<UdpSender>(UdpTarget{options.nmea->host, options.nmea->port});
-        feed_.emplace(ActiveScenario()->scene());
+        feed_.emplace(ActiveScenario()->scene().world());
         sendDue();
     }
 

@@ -127,7 +127,7 @@ std::string TargetName(const Scene& scene, size_t target)
     return name.empty() ? "target " + std::to_string(target + 1) : name;
 }
 
-std::string OwnShipText(const Scene::Helm& helm)
+std::string OwnShipText(const World::Helm& helm)
 {
     char speeds[64];
     std::snprintf(speeds, sizeof speeds, "%.1f\u2192%.1f kn", helm.speedKn, helm.orderedSpeedKn);
@@ -227,12 +227,12 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
             if (t >= 0) {
                 const TargetSpec& given = scene.scenario().targets[static_cast<size_t>(t)];
                 const RangeBearing rb =
-                    projection.rangeBearing(scene.targetPosition(static_cast<size_t>(t), seconds));
+                    projection.rangeBearing(scene.world().targetPosition(static_cast<size_t>(t), seconds));
                 char speed[32];
                 std::snprintf(speed, sizeof speed, "%.1f kn", given.speedKn);
                 const std::string figures =
                     ":  " + FormatRange(rb.rangeNm) + "   " + FormatBearing(rb.bearing) +
-                    "   course " + FormatBearing(scene.targetCourse(static_cast<size_t>(t), seconds)) +
+                    "   course " + FormatBearing(scene.world().targetCourse(static_cast<size_t>(t), seconds)) +
                     "   " + speed;
                 const std::string name = TargetName(scene, static_cast<size_t>(t));
                 target = (fitName ? fitName(name, figures) : name) + figures;
@@ -240,7 +240,7 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
         }
     }
     text += under + "\n" + target + "\n";
-    text += OwnShipText(scene.ownShipHelm());
+    text += OwnShipText(scene.world().ownShipHelm());
     if (markers.set) {
         text += "   VRM ";
         text += FormatRange(markers.rangeNm);

@@ -59,7 +59,7 @@ std::string FormatScale(double nm);
 // Own ship at the helm as the status line gives it: "Hdg 045.0°→090.0°
 // 12.0→15.0 kn", the heading and the course ordered, the speed and the speed
 // ordered.
-std::string OwnShipText(const Scene::Helm& helm);
+std::string OwnShipText(const World::Helm& helm);
 
 // How the status text names target i: its name, or "target N" counting from 1.
 std::string TargetName(const Scene& scene, size_t target);

@@ -3,7 +3,7 @@
 #include "ais.h"
 #include "ais_intervals.h"
 #include "own_ship_sentences.h"
-#include "scene.h"
+#include "world.h"
 
 #include <cmath>
 
@@ -23,12 +23,12 @@ AisDimensions dimensionsOf(const TargetSpec& target)
 
 }  // namespace
 
-ScenarioFeed::ScenarioFeed(const Scene& scene)
-    : scene_(scene),
-      ownTrack_({scene.scenario().radar.latitude, scene.scenario().radar.longitude}, scene.scenario().radar.course,
-                scene.scenario().radar.speedKn)
+ScenarioFeed::ScenarioFeed(const World& world)
+    : world_(world),
+      ownTrack_({world.scenario().radar.latitude, world.scenario().radar.longitude}, world.scenario().radar.course,
+                world.scenario().radar.speedKn)
 {
-    const std::vector<TargetSpec>& targets = scene.scenario().targets;
+    const std::vector<TargetSpec>& targets = world.scenario().targets;
     for (size_t i = 0; i < targets.size(); ++i) {
         const TargetSpec& t = targets[i];
         if (!t.ais)
@@ -55,7 +55,7 @@ std::vector<std::string> ScenarioFeed::advance(double seconds)
             if (ship.nextPosition == next_) {
                 const double speed = speedKn(ship, next_);
                 positionReport(ship, next_, speed, out);
-                const TargetSpec& t = scene_.scenario().targets[ship.target];
+                const TargetSpec& t = world_.scenario().targets[ship.target];
                 const int status = speed == 0 ? ais_status::AtAnchor : ais_status::UnderWayUsingEngine;
                 const double interval =
                     t.aisClass == AisClass::A ? ClassAReportInterval(speed, status) : ClassBReportInterval(speed);
@@ -63,7 +63,7 @@ std::vector<std::string> ScenarioFeed::advance(double seconds)
             }
             if (ship.nextStatic == next_) {
                 staticData(ship, out);
-                const bool classA = scene_.scenario().targets[ship.target].aisClass == AisClass::A;
+                const bool classA = world_.scenario().targets[ship.target].aisClass == AisClass::A;
                 ship.nextStatic += static_cast<int64_t>(classA ? kAisStaticVoyageInterval : kAisClassBStaticInterval);
             }
         }
@@ -73,20 +73,20 @@ std::vector<std::string> ScenarioFeed::advance(double seconds)
 
 void ScenarioFeed::ownShip(int64_t second, std::vector<std::string>& out) const
 {
-    const GeoPoint at = scene_.ownShipPosition(static_cast<double>(second));
+    const GeoPoint at = world_.ownShipPosition(static_cast<double>(second));
     OwnShipFix fix;
-    fix.unixTime = static_cast<double>(scene_.scenario().startTime + second);
+    fix.unixTime = static_cast<double>(world_.scenario().startTime + second);
     fix.latitude = at.latitude;
     fix.longitude = at.longitude;
-    if (scene_.ownShipSteered()) {
+    if (world_.ownShipSteered()) {
         // At the helm: the heading and speed it has now (no current, so
         // they are also its course and speed over ground).
-        const Scene::Helm helm = scene_.ownShipHelm();
+        const World::Helm helm = world_.ownShipHelm();
         fix.course = helm.heading;
         fix.speedKn = helm.speedKn;
     } else {
         fix.course = ownTrack_.courseAt(static_cast<double>(second));
-        fix.speedKn = scene_.scenario().radar.speedKn;
+        fix.speedKn = world_.scenario().radar.speedKn;
     }
     out.push_back(RmcSentence(fix));
     out.push_back(VtgSentence(fix));
@@ -96,7 +96,7 @@ void ScenarioFeed::ownShip(int64_t second, std::vector<std::string>& out) const
 
 double ScenarioFeed::speedKn(const Ship& ship, int64_t second) const
 {
-    const TargetSpec& t = scene_.scenario().targets[ship.target];
+    const TargetSpec& t = world_.scenario().targets[ship.target];
     if (t.route.empty())
         return t.speedKn;
     // A route of no length, or one without loop whose end is reached.
@@ -107,17 +107,17 @@ double ScenarioFeed::speedKn(const Ship& ship, int64_t second) const
 
 void ScenarioFeed::positionReport(const Ship& ship, int64_t second, double speedKn, std::vector<std::string>& out)
 {
-    const TargetSpec& t = scene_.scenario().targets[ship.target];
+    const TargetSpec& t = world_.scenario().targets[ship.target];
     const double when = static_cast<double>(second);
-    const GeoPoint at = scene_.targetPosition(ship.target, when);
-    const double course = scene_.targetCourse(ship.target, when);
+    const GeoPoint at = world_.targetPosition(ship.target, when);
+    const double course = world_.targetCourse(ship.target, when);
     AisMotion motion;
     motion.speedKn = speedKn;
     motion.latitude = at.latitude;
     motion.longitude = at.longitude;
     motion.course = course;
     motion.heading = course;
-    motion.second = static_cast<int>(((scene_.scenario().startTime + second) % 60 + 60) % 60);
+    motion.second = static_cast<int>(((world_.scenario().startTime + second) % 60 + 60) % 60);
     AisMessage message;
     if (t.aisClass == AisClass::A) {
         AisPositionA report;
@@ -138,7 +138,7 @@ void ScenarioFeed::positionReport(const Ship& ship, int64_t second, double speed
 
 void ScenarioFeed::staticData(const Ship& ship, std::vector<std::string>& out)
 {
-    const TargetSpec& t = scene_.scenario().targets[ship.target];
+    const TargetSpec& t = world_.scenario().targets[ship.target];
     std::vector<AisMessage> messages;
     if (t.aisClass == AisClass::A) {
         AisStaticVoyage data;

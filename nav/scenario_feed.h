@@ -16,7 +16,7 @@
 // taken from the speed at the report: the scenario's speed, 0 once a route
 // without loop has reached its last waypoint. A stopped ship reports as at
 // anchor, a moving one as under way using its engine. Positions, courses and
-// speeds are those of the scene at the report's second; the message's UTC
+// speeds are those of the world at the report's second; the message's UTC
 // second is that second's.
 //
 // The AIS channel alternates A, B, A, ... from one message to the next, and
@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
-class Scene;
+class World;
 
 class ScenarioFeed {
 public:
-    // The scene must outlive the feed.
-    explicit ScenarioFeed(const Scene& scene);
+    // The world must outlive the feed.
+    explicit ScenarioFeed(const World& world);
 
     // The sentences of every second up to simulated time seconds (within a
     // microsecond) not given yet, in order, each a complete line with CR LF.
@@ -56,7 +56,7 @@ private:
     double speedKn(const Ship& ship, int64_t second) const;
     char nextChannel();
 
-    const Scene& scene_;
+    const World& world_;
     Track ownTrack_;  // for own ship's course along its geodesic
     std::vector<Ship> ships_;
     int64_t next_ = 0;  // the next second to give

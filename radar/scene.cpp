@@ -84,115 +84,21 @@ std::vector<GeoLine> LoadWorldCoast(GeoPoint centre, double rangeNm)
 }
 
 Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
-    : scenario_(scenario),
-      projection_({scenario.radar.latitude, scenario.radar.longitude}, scenario.radar.rangeNm),
+    : projection_({scenario.radar.latitude, scenario.radar.longitude}, scenario.radar.rangeNm),
       ringsNm_(0),
       coast_(std::move(coast)),
       coastCentre_(projection_.centre()),
       coastRangeNm_(scenario.radar.rangeNm),
-      ownShip_(projection_.centre(), scenario.radar.course, scenario.radar.speedKn)
+      targets_(scenario.targets.size()),
+      world_(scenario)
 {
-    targets_.reserve(scenario_.targets.size());
-    for (const TargetSpec& given : scenario_.targets) {
-        Target target;
-        target.track = given.route.empty()
-            ? Track({given.latitude, given.longitude}, given.course, given.speedKn)
-            : Track(given.route, given.speedKn, given.loop);
-        target.speedMs = target.track.speedMs();
-        targets_.push_back(std::move(target));
-    }
-    ringsNm_ = ringsFor(scenario_.radar.rangeNm);
+    ringsNm_ = ringsFor(scenario.radar.rangeNm);
     sizeEchoes();
-    // Orders for the start are carried out at once.
-    steerOwnShip(0);
-}
-
-void Scene::takeHelm()
-{
-    // Where the scenario's own motion has brought the ship, ordered what
-    // the scenario ordered.
-    const RadarSettings& radar = scenario_.radar;
-    helm_.emplace(ownShip_.at(helmSeconds_), ownShip_.courseAt(helmSeconds_), radar.speedKn, radar.course,
-                  radar.rateOfTurnDegMin, radar.accelerationKnMin);
-}
-
-void Scene::sailTo(double seconds)
-{
-    if (helm_) {
-        const bool wasSteady = helm_->steady();
-        helm_->step(seconds - helmSeconds_);
-        if (!wasSteady || !helm_->steady())
-            helmLog_.push_back({seconds, *helm_});
-    }
-    helmSeconds_ = seconds;
-}
-
-void Scene::orderOwnShip(std::optional<double> course, std::optional<double> speedKn)
-{
-    if (!helm_)
-        takeHelm();
-    if (course)
-        helm_->orderCourse(*course);
-    if (speedKn)
-        helm_->orderSpeed(*speedKn);
-    helmLog_.push_back({helmSeconds_, *helm_});
-}
-
-void Scene::steerOwnShip(double seconds)
-{
-    if (!(seconds >= helmSeconds_))
-        return;
-    const std::vector<HelmOrder>& orders = scenario_.orders;
-    for (; nextOrder_ < orders.size() && orders[nextOrder_].timeS <= seconds; ++nextOrder_) {
-        const HelmOrder& order = orders[nextOrder_];
-        if (order.timeS > helmSeconds_)
-            sailTo(order.timeS);
-        orderOwnShip(order.courseGiven ? std::optional<double>(order.course) : std::nullopt,
-                     order.speedGiven ? std::optional<double>(order.speedKn) : std::nullopt);
-    }
-    if (seconds > helmSeconds_)
-        sailTo(seconds);
-}
-
-GeoPoint Scene::ownShipPosition(double seconds) const
-{
-    if (helmLog_.empty() || seconds < helmLog_.front().seconds)
-        return ownShip_.at(seconds);
-    if (seconds == helmSeconds_)
-        return helm_->position();
-    // The last state logged at or before then, sailed on.
-    const auto after = std::upper_bound(helmLog_.begin(), helmLog_.end(), seconds,
-                                        [](double s, const Logged& logged) { return s < logged.seconds; });
-    const Logged& from = *std::prev(after);
-    OwnShip ship = from.ship;
-    ship.step(seconds - from.seconds);
-    return ship.position();
-}
-
-bool Scene::ownShipUnderWay() const
-{
-    return ownShip_.speedMs() > 0 || helm_ || !scenario_.orders.empty();
-}
-
-double Scene::ownShipTopSpeedMs() const
-{
-    if (!helm_ && scenario_.orders.empty())
-        return ownShip_.speedMs();
-    return std::max(scenario_.radar.speedKn, kMaxOrderSpeedKn) * kMetresPerSecondPerKnot;
-}
-
-Scene::Helm Scene::ownShipHelm() const
-{
-    if (helm_)
-        return {helm_->heading(), helm_->speedKn(), helm_->orderedCourse(), helm_->orderedSpeedKn()};
-    const RadarSettings& radar = scenario_.radar;
-    return {NormalisedBearing(ownShip_.courseAt(helmSeconds_)), radar.speedKn, NormalisedBearing(radar.course),
-            radar.speedKn};
 }
 
 double Scene::ringsFor(double rangeNm) const
 {
-    const RadarSettings& radar = scenario_.radar;
+    const RadarSettings& radar = scenario().radar;
     const bool ownRange = std::abs(rangeNm - radar.rangeNm) <= 1e-9 * radar.rangeNm;
     // rings_nm = 0 switches the rings off at every scale.
     const bool off = radar.ringsGiven && radar.ringsNm == 0;
@@ -205,14 +111,14 @@ void Scene::sizeEchoes()
 {
     for (size_t i = 0; i < targets_.size(); ++i)
         targets_[i].size = std::clamp<int32_t>(
-            nearest(scenario_.targets[i].lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
+            nearest(scenario().targets[i].lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
 }
 
 void Scene::setView(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds)
 {
     projection_ = Projection(centre, rangeNm);
     ringsNm_ = ringsFor(rangeNm);
-    if (scenario_.coast.kind == CoastKind::World) {
+    if (scenario().coast.kind == CoastKind::World) {
         // Read again when the page would reach past what was read, or wants
         // another resolution.
         const double moved = Projection(coastCentre_, coastRangeNm_).rangeBearing(centre).rangeNm;
@@ -229,7 +135,7 @@ void Scene::setView(const RowTable& echo, GeoPoint centre, double rangeNm, doubl
     drawCoast(echo);
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& target = targets_[i];
-        target.echo = echoAt(i, targetPosition(i, seconds));
+        target.echo = echoAt(i, world_.targetPosition(i, seconds));
         target.nextUpdate = seconds;
         place(echo, target);
     }
@@ -242,7 +148,7 @@ void Scene::draw(const RowTable& echo)
     drawCoast(echo);
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& target = targets_[i];
-        target.echo = echoAt(i, targetPosition(i, 0));
+        target.echo = echoAt(i, world_.targetPosition(i, 0));
         target.nextUpdate = 0;
         place(echo, target);
     }
@@ -343,16 +249,6 @@ void Scene::drawCoast(const RowTable& echo) const
     }
 }
 
-GeoPoint Scene::targetPosition(size_t target, double seconds) const
-{
-    return targets_[target].track.at(seconds);
-}
-
-double Scene::targetCourse(size_t target, double seconds) const
-{
-    return targets_[target].track.courseAt(seconds);
-}
-
 Scene::Echo Scene::echoAt(size_t target, GeoPoint position) const
 {
     Echo echo;
@@ -407,10 +303,10 @@ void Scene::moveTargets(const RowTable& echo, double seconds)
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& target = targets_[i];
         next[i] = target.echo;
-        if (target.speedMs == 0 || seconds < target.nextUpdate)
+        if (world_.targetSpeedMs(i) == 0 || seconds < target.nextUpdate)
             continue;
-        target.nextUpdate = seconds + 0.25 * projection_.metresPerPixel() / target.speedMs;
-        next[i] = echoAt(i, targetPosition(i, seconds));
+        target.nextUpdate = seconds + 0.25 * projection_.metresPerPixel() / world_.targetSpeedMs(i);
+        next[i] = echoAt(i, world_.targetPosition(i, seconds));
         const Echo& now = target.echo;
         if (next[i].shown != now.shown || next[i].x0 != now.x0 || next[i].y0 != now.y0)
             moved = true;
@@ -456,9 +352,9 @@ void Scene::drawOverlay(const RowTable& display) const
     }
     // The heading line: north up, so it points where the bow does (at the
     // scenario's course until the helm is steered).
-    const RadarSettings& radar = scenario_.radar;
-    if (helm_ || radar.speedKn > 0 || radar.courseGiven) {
-        const double a = (helm_ ? helm_->heading() : radar.course) * M_PI / 180.0;
+    if (world_.ownShipHeaded()) {
+        const double heading = world_.ownShipSteered() ? world_.ownShipHelm().heading : scenario().radar.course;
+        const double a = heading * M_PI / 180.0;
         DrawLine(display, kDisplayCentre, kDisplayCentre,
                  nearest(kDisplayCentre + kDisplayRadius * std::sin(a)),
                  nearest(kDisplayCentre + kDisplayRadius * std::cos(a)), kSceneOverlayCode);

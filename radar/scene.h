@@ -3,11 +3,10 @@
 // display page. Draws only through the raster kernels.
 #pragma once
 
-#include "helm.h"
-#include "motion.h"
 #include "projection.h"
 #include "scenario.h"
 #include "shorelines.h"
+#include "world.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,7 +56,7 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    const Scenario& scenario() const { return scenario_; }
+    const Scenario& scenario() const { return world_.scenario(); }
     const Projection& projection() const { return projection_; }
 
     // Draws the coast and places every target where it is at simulated time
@@ -81,37 +80,10 @@ public:
     // the rim; the heading line when own ship has a course or way on or is
     // steered.
     void drawOverlay(const RowTable& display) const;
-    // Own ship (the radar). It sails the scenario's course and speed until
-    // the first order to its helm, a scripted [[order]] or the operator's,
-    // and from then on is steered (OwnShip, helm.h), integrated step by step
-    // as the clock moves on: the future depends on orders not given yet.
-    //
-    // Moves the helm on to simulated time seconds, carrying out the scripted
-    // orders due by then, each at its own time; a time before the last one
-    // moved to does nothing.
-    void steerOwnShip(double seconds);
-    // An order to the helm now, at the last time steerOwnShip moved to: a
-    // course (0..360), a speed, or both.
-    void orderOwnShip(std::optional<double> course, std::optional<double> speedKn);
-    // Where own ship is at simulated time seconds: exact for every time up to
-    // the last one steered to; a later time is extrapolated from the helm's
-    // state then, without the scripted orders still to come.
-    GeoPoint ownShipPosition(double seconds) const;
-    // Whether own ship may move at all: way on, or orders to its helm
-    // scripted or given.
-    bool ownShipUnderWay() const;
-    // The fastest own ship may go from now on, metres a second.
-    double ownShipTopSpeedMs() const;
-    // Own ship's heading and speed at the last time steered to, and what its
-    // helm is ordered: before any order, the scenario's course and speed.
-    struct Helm {
-        double heading = 0;  // 0..360
-        double speedKn = 0;
-        double orderedCourse = 0;
-        double orderedSpeedKn = 0;
-    };
-    Helm ownShipHelm() const;
-    bool ownShipSteered() const { return helm_.has_value(); }
+    // The scenario's ships and own ship, where they are and how own ship is
+    // steered.
+    World& world() { return world_; }
+    const World& world() const { return world_; }
 
     // A target's echo: its block of pixels, or none while it lies off the display.
     struct Echo {
@@ -120,18 +92,11 @@ public:
         int32_t size = 0;        // size x size pixels
     };
     const Echo& echo(size_t target) const { return targets_[target].echo; }
-    // Where target i is at simulated time seconds (geodesic from its start,
-    // or along its route).
-    GeoPoint targetPosition(size_t target, double seconds) const;
-    // Its course steered then, degrees true (see Track::courseAt).
-    double targetCourse(size_t target, double seconds) const;
     // The echo block for a target at this position.
     Echo echoAt(size_t target, GeoPoint position) const;
 
 private:
     struct Target {
-        Track track;
-        double speedMs = 0;
         int32_t size = 2;
         Echo echo;
         double nextUpdate = 0;          // simulated seconds
@@ -143,12 +108,7 @@ private:
     void sizeEchoes();
     void restore(const RowTable& echo, Target& target) const;
     void place(const RowTable& echo, Target& target) const;
-    // The helm taken, where the scenario's own motion has brought the ship.
-    void takeHelm();
-    // The helm sailed on to seconds, logged where it is not steady.
-    void sailTo(double seconds);
 
-    Scenario scenario_;
     Projection projection_;
     double ringsNm_;
     std::vector<GeoLine> coast_;
@@ -156,16 +116,5 @@ private:
     GeoPoint coastCentre_;
     double coastRangeNm_;
     std::vector<Target> targets_;
-    Track ownShip_;
-    // At the helm, from the first order on; each state the helm was in, from
-    // its time on, wherever it was not sailing straight on at a steady speed
-    // (a query in between sails on from the one before).
-    std::optional<OwnShip> helm_;
-    struct Logged {
-        double seconds;
-        OwnShip ship;
-    };
-    std::vector<Logged> helmLog_;
-    double helmSeconds_ = 0;  // the last time steered to
-    size_t nextOrder_ = 0;    // the first scripted order not carried out
+    World world_;
 };

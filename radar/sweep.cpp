@@ -163,7 +163,7 @@ void ScenarioSweep::reproject(const RowTable& echo, GeoPoint centre, double rang
 
 void ScenarioSweep::orderOwnShip(std::optional<double> course, std::optional<double> speedKn)
 {
-    scene_->orderOwnShip(course, speedKn);
+    scene_->world().orderOwnShip(course, speedKn);
     // It may go faster from now on than when it was last looked at.
     nextFollow_ = 0;
 }
@@ -176,10 +176,10 @@ void ScenarioSweep::followOwnShip(const RowTable& echo, double seconds)
     // pixel or more from where they lie. Between those moments own ship
     // cannot have gone a pixel (at the helm, at the fastest it may go), so
     // its position is not even looked at.
-    if (!scene_->ownShipUnderWay() || seconds < nextFollow_)
+    if (!scene_->world().ownShipUnderWay() || seconds < nextFollow_)
         return;
     const Projection& view = scene_->projection();
-    const GeoPoint ship = scene_->ownShipPosition(seconds);
+    const GeoPoint ship = scene_->world().ownShipPosition(seconds);
     const double off = view.rangeBearing(ship).rangeNm * kMetresPerNm;
     const double pixel = view.metresPerPixel();
     double left = pixel - off;
@@ -188,7 +188,7 @@ void ScenarioSweep::followOwnShip(const RowTable& echo, double seconds)
         ++reprojections_;
         left = pixel;
     }
-    nextFollow_ = seconds + left / scene_->ownShipTopSpeedMs();
+    nextFollow_ = seconds + left / scene_->world().ownShipTopSpeedMs();
 }
 
 bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
@@ -203,7 +203,7 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
 bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
 {
     const int64_t n = ticks_ + 1;
-    scene_->steerOwnShip(simulatedSeconds(n));
+    scene_->world().steerOwnShip(simulatedSeconds(n));
     followOwnShip(echo, simulatedSeconds(n));
     scene_->moveTargets(echo, simulatedSeconds(n));
     // New returns for a new turn, drawn as the beam crosses north.
@@ -242,7 +242,7 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
 {
     const int64_t n = ticks_ + 1;
     const int32_t counter = ringCounter_;
-    scene_->steerOwnShip(simulatedSeconds(n));
+    scene_->world().steerOwnShip(simulatedSeconds(n));
     followOwnShip(echo, simulatedSeconds(n));
     scene_->moveTargets(echo, simulatedSeconds(n));
     DrawThickCircle(display, kDisplayCentre, kDisplayCentre, counter + kRingLead, kScenePulseCode,

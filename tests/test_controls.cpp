@@ -56,10 +56,10 @@ void addShip(Scenario& s, double bearing, double nm, double lengthM = 150)
 }
 
 // The world drawn into an echo page, with its first turn's clutter.
-struct World {
+struct Drawn {
     Page echo;
     std::unique_ptr<ScenarioSweep> sweep;
-    explicit World(const Scenario& s)
+    explicit Drawn(const Scenario& s)
         : sweep(std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, std::vector<GeoLine>{})))
     {
         sweep->start(echo.rows);
@@ -112,7 +112,7 @@ TEST(Controls, DefaultsRevealWhatThePlainCopyDid)
     s.rain.push_back(rain);
     for (int i = 0; i < 12; ++i)
         addShip(s, i * 30, 1 + i * 0.9);
-    World world(s);
+    Drawn world(s);
     std::vector<uint8_t> table;
     FillThresholds(table, OperatorControls{}, 100);
     Page plain, controlled;
@@ -133,7 +133,7 @@ TEST(Controls, LoweringTheGainTakesTheNoiseBeforeTheShips)
     Scenario s = scenario(0, 1);
     addShip(s, 45, 8);
     addShip(s, 200, 10);
-    World world(s);
+    Drawn world(s);
     const int allShip = count(world.echo).ship;
     ASSERT_GT(allShip, 0);
     int gainWithoutNoise = -1;
@@ -169,7 +169,7 @@ TEST(Controls, SeaClearsTheSeaReturnsAndKeepsAShipAmongThem)
     Scenario s = scenario(1, 0);
     addShip(s, 120, 1.2);  // well inside the 3 nm of sea returns
     addShip(s, 300, 9);
-    World world(s);
+    Drawn world(s);
     const double reach = kSeaReachPerExtent * 3 * 200 / 12;
     const int allShip = count(world.echo).ship;
     const Counts off = count(reveal(world.echo, {50, 0, 0}, reach));
@@ -194,7 +194,7 @@ TEST(Controls, RainThinsARainCellAndKeepsASmallStrongEcho)
     rain.intensity = 1;
     s.rain.push_back(rain);
     addShip(s, 90, 6, 100);  // inside the cell: a block of 2 x 2 pixels
-    World world(s);
+    Drawn world(s);
     const Counts off = count(reveal(world.echo, {50, 0, 0}, 0));
     const Counts full = count(reveal(world.echo, {50, 0, 100}, 0));
     ASSERT_GT(off.clutter, 300);

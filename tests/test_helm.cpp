@@ -9,6 +9,7 @@
 #include "motion.h"
 #include "scene.h"
 #include "sweep.h"
+#include "world.h"
 
 #include "scenario_support.h"
 
@@ -104,13 +105,13 @@ TEST(Helm, AfterAScriptedOrderTheHeadingFollowsTheRateOfTurnTheShortWayRound)
             if (std::abs(t - std::round(t)) > 1e-9 || std::lround(t) == second)
                 continue;
             second = int(std::lround(t));
-            const Scene::Helm helm = sweep.scene().ownShipHelm();
+            const World::Helm helm = sweep.scene().world().ownShipHelm();
             EXPECT_EQ(helm.orderedCourse, second < orderAt ? c.from : std::fmod(c.to, 360)) << t;
             if (second <= orderAt) {
                 // Up to the order, the scenario's geodesic, whose azimuth
                 // has moved on a little from its course: the turn starts
                 // from where it is then, the short way round.
-                atOrder = last = sweep.scene().ownShipPosition(t);
+                atOrder = last = sweep.scene().world().ownShipPosition(t);
                 start = helm.heading;
                 EXPECT_NEAR(off(start, c.from), 0, 0.01);
                 continue;
@@ -119,7 +120,7 @@ TEST(Helm, AfterAScriptedOrderTheHeadingFollowsTheRateOfTurnTheShortWayRound)
             EXPECT_NEAR(std::abs(c.turn) == 180 ? std::abs(turn) : turn, c.turn, 0.01);
             const double turned = std::min((t - orderAt) * c.rateDegMin / 60, std::abs(turn));
             const double truth = start + std::copysign(turned, c.turn);
-            const GeoPoint now = sweep.scene().ownShipPosition(t);
+            const GeoPoint now = sweep.scene().world().ownShipPosition(t);
             crossed += std::abs(std::remainder(now.longitude - last.longitude, 360.0));
             last = now;
             sine = std::max({sine, std::abs(std::sin(now.latitude * M_PI / 180)),
@@ -223,13 +224,14 @@ TEST(Helm, WithoutOrdersOwnShipSailsAsBeforeAndWithThemTheSceneAnswersForEveryTi
             sweep.tick(echo.rows, display.rows);
         const Track track(start, 120, 18);
         for (double t : {0.0, 33.3, sweep.simulatedSeconds(), 1e4}) {
-            EXPECT_EQ(distance(sweep.scene().ownShipPosition(t), track.at(t)), 0) << t;
+            EXPECT_EQ(distance(sweep.scene().world().ownShipPosition(t), track.at(t)), 0) << t;
         }
-        EXPECT_FALSE(sweep.scene().ownShipSteered());
+        EXPECT_FALSE(sweep.scene().world().ownShipSteered());
     }
     // Orders: a turn and a change of speed, then straight on. Every time up
-    // to the last tick is answered as the ticks saw it; the ship sails its
-    // scenario's geodesic up to the first order.
+    // to the last tick is answered as the ticks saw it, within a tenth of a
+    // millimetre (a turn is kept a state a second and replayed from there);
+    // the ship sails its scenario's geodesic up to the first order.
     HelmOrder faster;
     faster.timeS = 200;
     faster.speedGiven = true;
@@ -241,7 +243,7 @@ TEST(Helm, WithoutOrdersOwnShipSailsAsBeforeAndWithThemTheSceneAnswersForEveryTi
     std::vector<std::pair<double, GeoPoint>> seen;
     for (int n = 0; n < 3000; ++n) {
         sweep.tick(echo.rows, display.rows);
-        seen.emplace_back(sweep.simulatedSeconds(), sweep.scene().ownShipPosition(sweep.simulatedSeconds()));
+        seen.emplace_back(sweep.simulatedSeconds(), sweep.scene().world().ownShipPosition(sweep.simulatedSeconds()));
         // The display stays centred on it, within the pixel it may go before
         // the world is projected again.
         const Projection& view = sweep.scene().projection();
@@ -249,21 +251,44 @@ TEST(Helm, WithoutOrdersOwnShipSailsAsBeforeAndWithThemTheSceneAnswersForEveryTi
     }
     const Track track(start, 120, 18);
     for (const auto& [t, p] : seen) {
-        EXPECT_LT(distance(sweep.scene().ownShipPosition(t), p), 1e-6) << t;
+        EXPECT_LT(distance(sweep.scene().world().ownShipPosition(t), p), 1e-4) << t;
         if (t < 60) {
             EXPECT_EQ(distance(p, track.at(t)), 0) << t;
         }
         // Between ticks it lies between the positions the ticks saw.
         const double between = t - 0.15;
         if (between > 0) {
-            const GeoPoint q = sweep.scene().ownShipPosition(between);
-            const GeoPoint before = sweep.scene().ownShipPosition(t - 0.3);
+            const GeoPoint q = sweep.scene().world().ownShipPosition(between);
+            const GeoPoint before = sweep.scene().world().ownShipPosition(t - 0.3);
             EXPECT_NEAR(distance(before, q) + distance(q, p), distance(before, p), 1e-3) << t;
         }
     }
-    const Scene::Helm helm = sweep.scene().ownShipHelm();
+    const World::Helm helm = sweep.scene().world().ownShipHelm();
     EXPECT_NEAR(off(helm.heading, 150), 0, 0.05);
     EXPECT_EQ(helm.orderedCourse, 150);
     EXPECT_EQ(helm.speedKn, 25);
     EXPECT_GT(sweep.reprojections(), 100);
+}
+
+TEST(Helm, ASlowTurnKeepsAStateASecondNotOneATick)
+{
+    // Half an hour of a turn at 1 degree a minute, steered in 10 ms steps as
+    // the window's clock does: 180,000 steps, and a state kept at most once a
+    // simulated second, so a turn of hours stays within a few megabytes.
+    Scenario s = withOrders({50.95, 1.45}, 0, 12, 1, {courseOrder(0, 90)});
+    s.radar.rateOfTurnDegMin = 1;
+    World world(s);
+    std::vector<std::pair<double, GeoPoint>> seen;
+    for (int n = 1; n <= 180000; ++n) {
+        world.steerOwnShip(n * 0.01);
+        if (n % 997 == 0)
+            seen.emplace_back(n * 0.01, world.ownShipPosition(n * 0.01));
+    }
+    EXPECT_LE(world.helmLogSize(), 1800u + 2);
+    // The rate of turn against the ground, less the meridians' convergence
+    // over the 6 nm sailed.
+    EXPECT_NEAR(world.ownShipHelm().heading, 30, 0.2);
+    // Every time answered later is where the helm was then.
+    for (const auto& [t, p] : seen)
+        EXPECT_LT(distance(world.ownShipPosition(t), p), 1e-4) << t;
 }

@@ -250,7 +250,7 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
             const std::vector<std::string> rmc = fieldsOf(line);
             ASSERT_EQ(rmc.size(), 13u) << line;
             EXPECT_EQ(unixTimeOf(rmc[1], rmc[9]), static_cast<double>(kStart + second)) << line;
-            const GeoPoint own = scene.ownShipPosition(static_cast<double>(second));
+            const GeoPoint own = scene.world().ownShipPosition(static_cast<double>(second));
             EXPECT_NEAR(degreesOf(rmc[3], rmc[4]), own.latitude, 0.5 / 600000 + 1e-9) << line;
             EXPECT_NEAR(degreesOf(rmc[5], rmc[6]), own.longitude, 0.5 / 600000 + 1e-9) << line;
             EXPECT_EQ(rmc[7], "12.0");
@@ -321,10 +321,10 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
             EXPECT_EQ(j.value("second", -1), (kStart + sent[k].second) % 60);
             // Sentences carry whole seconds: the position is the scene's at
             // that second, to the message's 1/10000 minute.
-            const GeoPoint at = scene.targetPosition(i, t);
+            const GeoPoint at = scene.world().targetPosition(i, t);
             EXPECT_NEAR(j.value("lat", 0) / 600000.0, at.latitude, 0.5 / 600000 + 1e-9);
             EXPECT_NEAR(j.value("lon", 0) / 600000.0, at.longitude, 0.5 / 600000 + 1e-9);
-            const double course = std::fmod(scene.targetCourse(i, t) + 360, 360);
+            const double course = std::fmod(scene.world().targetCourse(i, t) + 360, 360);
             EXPECT_NEAR(j.value("course", -1) / 10.0, course, 0.05 + 1e-9);
             // A route without loop ends with the ship stopped at its last waypoint.
             const bool arrived = !target.route.empty() && at.latitude == target.route.back().latitude &&

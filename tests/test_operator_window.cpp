@@ -416,7 +416,7 @@ TEST_F(OperatorWindow, TheArrowKeysOrderCourseAndSpeedAndTheShipFollows)
         SCOPED_TRACE(testing::Message() << p.key << " x " << p.presses);
         for (int i = 0; i < p.presses; ++i)
             press(p.key, p.modifiers);
-        const Scene::Helm helm = ActiveScenario()->scene().ownShipHelm();
+        const World::Helm helm = ActiveScenario()->scene().world().ownShipHelm();
         EXPECT_EQ(helm.orderedCourse, p.course);
         EXPECT_EQ(helm.orderedSpeedKn, p.speedKn);
         EXPECT_EQ(helm.heading, 0);  // stopped: nothing carried out yet
@@ -428,7 +428,7 @@ TEST_F(OperatorWindow, TheArrowKeysOrderCourseAndSpeedAndTheShipFollows)
     // faster; the heading line turned with the bow.
     for (int i = 0; i < 202; ++i)
         Form1->Timer1->OnTimer(Form1->Timer1);
-    EXPECT_NEAR(ActiveScenario()->scene().ownShipHelm().heading, 360 - 1.01, 1e-6);
+    EXPECT_NEAR(ActiveScenario()->scene().world().ownShipHelm().heading, 360 - 1.01, 1e-6);
     EXPECT_EQ(status()[3], "Hdg 359.0\u00b0\u2192352.0\u00b0  0.2\u219239.0 kn");
     for (int i = 0; i < 1500; ++i)
         Form1->Timer1->OnTimer(Form1->Timer1);
