@@ -1,5 +1,6 @@
 #include "nmea.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -207,4 +208,36 @@ NmeaReadResult ReadNmeaLine(std::string_view line)
         return fail(NmeaProblem::BadChecksum, error);
     }
     return result;
+}
+
+void NmeaRequireFinite(double value, const std::string& what)
+{
+    if (!std::isfinite(value)) {
+        std::string message = what;
+        message += " is not a finite number";
+        throw std::invalid_argument(message);
+    }
+}
+
+std::string NmeaAngleTenths(double degrees, const std::string& what)
+{
+    NmeaRequireFinite(degrees, what);
+    int64_t tenths = std::llround(std::fmod(degrees, 360.0) * 10);
+    tenths = ((tenths % 3600) + 3600) % 3600;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%d.%d", static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
+    return buffer;
+}
+
+std::string NmeaTimeOfDay(double unixTime, const std::string& what)
+{
+    NmeaRequireFinite(unixTime, what);
+    const int64_t centis = std::llround(unixTime * 100.0);
+    constexpr int64_t kDay = 86400 * 100;
+    const int64_t ofDay = ((centis % kDay) + kDay) % kDay;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d.%02d", static_cast<int>(ofDay / 360000),
+                  static_cast<int>(ofDay / 6000 % 60), static_cast<int>(ofDay / 100 % 60),
+                  static_cast<int>(ofDay % 100));
+    return buffer;
 }

@@ -28,6 +28,16 @@ uint8_t NmeaChecksum(std::string_view text);
 // ASCII).
 std::string BuildNmeaSentence(char start, std::string_view address, const std::vector<std::string>& fields);
 
+// Field text shared by the sentences this program sends. Each throws
+// std::invalid_argument, "<what> is not a finite number", for NaN or an
+// infinity.
+void NmeaRequireFinite(double value, const std::string& what);
+// degrees rounded to tenths and wrapped into 0.0 .. 359.9.
+std::string NmeaAngleTenths(double degrees, const std::string& what);
+// The UTC time of day of unixTime, rounded to the hundredth of a second, as
+// hhmmss.ss.
+std::string NmeaTimeOfDay(double unixTime, const std::string& what);
+
 // The tag block's fields this program uses; the others are checked for form
 // and otherwise skipped.
 struct NmeaTagBlock {

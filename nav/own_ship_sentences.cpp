@@ -13,19 +13,12 @@ namespace {
 
 void requireFinite(double value, const char* what)
 {
-    if (!std::isfinite(value))
-        throw std::invalid_argument(std::string("own-ship ") + what + " is not a finite number");
+    NmeaRequireFinite(value, std::string("own-ship ") + what);
 }
 
-// value rounded to tenths and wrapped into 0.0 .. 359.9.
 std::string angleTenths(double degrees, const char* what)
 {
-    requireFinite(degrees, what);
-    int64_t tenths = std::llround(std::fmod(degrees, 360.0) * 10);
-    tenths = ((tenths % 3600) + 3600) % 3600;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d.%d", static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
-    return buffer;
+    return NmeaAngleTenths(degrees, std::string("own-ship ") + what);
 }
 
 std::string tenths(double value)
@@ -87,15 +80,10 @@ struct UtcText {
 
 UtcText utc(const OwnShipFix& fix)
 {
-    requireFinite(fix.unixTime, "time");
+    const std::string time = NmeaTimeOfDay(fix.unixTime, "own-ship time");
     const int64_t centis = std::llround(fix.unixTime * 100.0);
     constexpr int64_t kDay = 86400 * 100;
     const int64_t days = centis >= 0 ? centis / kDay : -((-centis + kDay - 1) / kDay);
-    const int64_t ofDay = centis - days * kDay;
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d%02d%02d.%02d", static_cast<int>(ofDay / 360000),
-                  static_cast<int>(ofDay / 6000 % 60), static_cast<int>(ofDay / 100 % 60),
-                  static_cast<int>(ofDay % 100));
     const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{days}}};
     char date[16];
     std::snprintf(date, sizeof date, "%02u%02u%02d", static_cast<unsigned>(ymd.day()),

@@ -7,6 +7,7 @@ tarnscope_packages=(
     xvfb xdotool x11-utils imagemagick
     libgif-dev desktop-file-utils python3 locales
     libtomlplusplus-dev libgeographiclib-dev libnetcdf-dev nlohmann-json3-dev
+    libeigen3-dev
     gmt-gshhg-full gmt-gshhg-high gmt-gshhg-low
 )
 

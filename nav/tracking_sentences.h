@@ -1,0 +1,37 @@
+// The radar's tracked targets and own ship data on the network, as NMEA 0183
+// sentences from a radar ("RA" talker): $RATTM for each track and $RAOSD for
+// own ship, each a complete line with its checksum and CR LF.
+//
+// $RATTM,nn,d.dd,b.b,T,s.s,c.c,T,c.cc,t.t,N,name,S,,hhmmss.ss,A
+//   target number (two digits at least, 0 .. 999), distance nm (0.01), bearing
+//   true from own ship (0.1 degree), true speed kn (0.1), true course (0.1
+//   degree), CPA nm (0.01), TCPA min (0.1; negative when the CPA is past),
+//   units N (nautical miles and knots), name (the track's id), status
+//   Q acquiring, T tracking, L lost, reference target empty, UTC time of the
+//   track's estimate (0.01 s), acquisition A automatic or M manual.
+// $RAOSD,h.h,A,c.c,P,s.s,P,,,N
+//   heading true, status A valid (V when not), course true, course reference,
+//   speed kn, speed reference, set and drift empty, units N.
+//
+// Values are rounded to the nearest step; angles wrap to 0.0 .. 359.9.
+// Non-finite values, a negative distance or speed, or a track id outside
+// 0 .. 999 throw std::invalid_argument.
+#pragma once
+
+#include "tracker.h"
+
+#include <string>
+
+// The track at unixTime seconds UTC (since 1970-01-01, leap seconds not counted).
+std::string TtmSentence(const TrackReport& track, double unixTime);
+
+struct OwnShipData {
+    double headingDeg = 0;    // true
+    bool valid = true;
+    double courseDeg = 0;     // true
+    char courseReference = 'P';  // B bottom, M manual, W water, R radar, P positioning system
+    double speedKn = 0;
+    char speedReference = 'P';
+};
+
+std::string OsdSentence(const OwnShipData& own);
