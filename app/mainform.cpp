@@ -19,13 +19,13 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     SetColor(clBtnFace);
     Font()->SetName("MS Sans Serif");
     Font()->SetHeight(-11);  // 8 points at 96 pixels per inch
-    SetClientSize(420, 471);
+    SetClientSize(kClientWidth, kClientHeight);
 
     xmg = new TXImage3(this);
     xmg->SetBounds(8, 8, 105, 105);
 
     Button2 = new TButton(this);
-    Button2->SetBounds(200, 440, 75, 25);
+    Button2->SetBounds(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight);
     Button2->SetCaption("&Start/Stop\r\n");
     Button2->SetTabOrder(0);
     Button2->OnClick = MakeEvent(this, &TForm1::Button2Click);
@@ -54,18 +54,18 @@ void TForm1::FormCreate(TObject*)
 {
     TFileDialog::StartInWorkingDirectory = true;
     xmg->FPalFileName = PaletteFileName;
-    xmg->SetHeight(400);
-    xmg->SetWidth(400);
+    xmg->SetHeight(kPictureSide);
+    xmg->SetWidth(kPictureSide);
     for (int page : {kEchoPage, kDisplayPage}) {
-        xmg->FPages[page]->SetHeight(400);
-        xmg->FPages[page]->SetWidth(400);
+        xmg->FPages[page]->SetHeight(kPictureSide);
+        xmg->FPages[page]->SetWidth(kPictureSide);
     }
     // A missing or short file leaves the bytes it does not supply as they were.
     ReadPaletteFile(PaletteFileName, xmg->FRawPalette);
     xmg->AssignPalette(kEchoPage);
-    xmg->ResizeBmp(kEchoPage, 400, 400);
+    xmg->ResizeBmp(kEchoPage, kPictureSide, kPictureSide);
     xmg->AssignPalette(kDisplayPage);
-    xmg->ResizeBmp(kDisplayPage, 400, 400);
+    xmg->ResizeBmp(kDisplayPage, kPictureSide, kPictureSide);
     // The first use of the canvas gives the control its 400 x 400 picture.
     xmg->Canvas()->Draw(0, 0, xmg->FPages[kEchoPage]);
     SetFormStyle(TFormStyle::StayOnTop);

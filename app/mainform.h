@@ -5,6 +5,13 @@
 #include "forms.h"
 #include "ximage3.h"
 
+// The window's geometry: its client area, the picture's side (the pages are
+// as large, pixel for pixel) and the Start/Stop button below the picture. A
+// scenario's zoom grows the window from these.
+constexpr int kClientWidth = 420, kClientHeight = 471;
+constexpr int kPictureSide = 400;
+constexpr int kButtonLeft = 200, kButtonTop = 440, kButtonWidth = 75, kButtonHeight = 25;
+
 class TForm1 : public TForm {
 public:
     TXImage3* xmg;

@@ -1,7 +1,9 @@
 #include "scenario_controls.h"
 
 #include "mainform.h"
+#include "presentation.h"
 #include "qt_support.h"
+#include "scenario_tracking.h"
 #include "scenario_view.h"
 #include "simulation.h"
 #include "sweep.h"
@@ -31,6 +33,19 @@ struct Controls {
     std::string note;  // the zooms skipped last
 };
 Controls controls;
+// Orientation, motion and own ship's place on the display; the sweep asks
+// it for the screen's frame every tick.
+Presentation presentation;
+// Handle 0 is the overlay SetScenarioFrameOverlay sets; it stays last.
+std::vector<std::pair<int, FrameOverlay>> frameOverlays;
+int nextOverlayHandle = 1;
+
+void hideFrameOverlays(const RowTable& display)
+{
+    for (auto it = frameOverlays.rbegin(); it != frameOverlays.rend(); ++it)
+        if (it->second.hide)
+            it->second.hide(display);
+}
 
 const RowTable& echoPage() { return Form1->xmg->FRowTables[kEchoPage]; }
 const RowTable& displayPage() { return Form1->xmg->FRowTables[kDisplayPage]; }
@@ -51,11 +66,46 @@ std::string fitName(const std::string& name, const std::string& figures)
     return metrics.elidedText(toQString(name), Qt::ElideRight, std::max(room, 0)).toStdString();
 }
 
+// The selected track's data block goes on the third line, the pointer's
+// target line, when the pointer is over no ship's echo.
+std::string withTrackBlock(std::string text)
+{
+    const std::string block = TrackDataBlock();
+    if (block.empty())
+        return text;
+    const size_t first = text.find('\n');
+    const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second == std::string::npos || second + 1 >= text.size() || text[second + 1] != '\n')
+        return text;
+    text.insert(second + 1, block);
+    return text;
+}
+
 void updateStatus()
 {
     if (controls.status && ActiveScenario())
-        controls.status->SetSimpleText(
-            StatusText(*ActiveScenario(), controls.pointer, controls.markers, fitName, controls.note));
+        controls.status->SetSimpleText(withTrackBlock(
+            StatusText(*ActiveScenario(), controls.pointer, controls.markers, fitName, controls.note,
+                                presentation.modeText())));
+}
+
+// The tracker's keys and the frame drawn again with what they changed.
+void trackingKey(char key)
+{
+    switch (key) {
+    case 'a':
+        if (controls.pointer)
+            AcquireTrackAt(*controls.pointer);
+        break;
+    case 'n': SelectNextTrack(); break;
+    case 'k': AcknowledgeTrackAlarms(); break;
+    case 'd': CancelSelectedTrack(); break;
+    case 'v': ToggleTrackVectors(); break;
+    case 'm': ToggleTrialManoeuvre(); break;
+    default: return;
+    }
+    HideMarkers();
+    ShowScenarioFrame();
 }
 
 // Whether the window at zoom fits the available area of the screen it is on.
@@ -88,13 +138,13 @@ void applyZoom(int zoom, const std::vector<int>& skipped)
 {
     controls.zoom = zoom;
     controls.note = skippedNote(skipped);
-    const int grow = 400 * (zoom - 1);
+    const int grow = kPictureSide * (zoom - 1);
     const int width = ScenarioClientWidth(zoom);
     TXImage3* xmg = Form1->xmg;
     xmg->SetStretch(zoom > 1);
-    xmg->SetBounds(8, 8, 400 * zoom, 400 * zoom);
-    Form1->Button2->SetBounds(200 + grow / 2, 440 + grow, 75, 25);
-    controls.status->SetBounds(0, 471 + grow, width, kStatusHeight);
+    xmg->SetBounds(xmg->Left(), xmg->Top(), kPictureSide * zoom, kPictureSide * zoom);
+    Form1->Button2->SetBounds(kButtonLeft + grow / 2, kButtonTop + grow, kButtonWidth, kButtonHeight);
+    controls.status->SetBounds(0, kClientHeight + grow, width, kStatusHeight);
     Form1->SetClientSize(width, ScenarioClientHeight(zoom));
     // The pointer's pixel is not known at the new size until it moves.
     controls.pointer.reset();
@@ -118,7 +168,8 @@ void nextZoom()
 // The page pixel under control point (x, y) at the current zoom.
 PointerPixel pagePixel(int x, int y)
 {
-    return {std::clamp(x / controls.zoom, 0, 399), 399 - std::clamp(y / controls.zoom, 0, 399)};
+    const int last = kPictureSide - 1;
+    return {std::clamp(x / controls.zoom, 0, last), last - std::clamp(y / controls.zoom, 0, last)};
 }
 
 void setMarkers(const Markers& markers)
@@ -144,6 +195,52 @@ void changeRange(int direction)
         HLine(display, 0, y, display.width() - 1, 0);
     sweep.scene().drawOverlay(display);
     ShowScenarioFrame();
+}
+
+// A new presentation: the picture is turned or moved at once, the display
+// cleared as for a new scale, the overlay drawn in the new frame.
+template <class Change>
+void changePresentation(Change change)
+{
+    ScenarioSweep& sweep = *ActiveScenario();
+    HideMarkers();
+    change(sweep);
+    sweep.refreshFrame(echoPage());
+    const RowTable& display = displayPage();
+    for (int32_t y = 0; y < display.height(); ++y)
+        HLine(display, 0, y, display.width() - 1, 0);
+    sweep.scene().drawOverlay(display);
+    ShowScenarioFrame();
+}
+
+void cycleOrientation()
+{
+    changePresentation([](ScenarioSweep& sweep) { presentation.cycleOrientation(sweep.scene().world().ownShipHelm()); });
+}
+
+void toggleMotion()
+{
+    changePresentation([](ScenarioSweep&) {
+        presentation.setMotion(presentation.motion() == MotionReference::True ? MotionReference::Relative
+                                                                              : MotionReference::True);
+    });
+}
+
+// 'c': own ship to the pointer's pixel, or back to the centre.
+void toggleOffCentre()
+{
+    if (!presentation.offCentre() && !controls.pointer)
+        return;
+    const PagePoint at = controls.pointer ? PagePoint{double(controls.pointer->x), double(controls.pointer->y)}
+                                          : PagePoint{kDisplayCentre, kDisplayCentre};
+    changePresentation([&](ScenarioSweep&) { presentation.toggleOffCentre(at); });
+}
+
+void resetTrueMotion()
+{
+    if (presentation.motion() != MotionReference::True)
+        return;
+    changePresentation([](ScenarioSweep&) { presentation.resetTrueMotion(); });
 }
 
 void changeControl(int OperatorControls::*which, int delta)
@@ -232,6 +329,16 @@ void keyPress(TObject*, char& key)
     case 'r': changeControl(&OperatorControls::rain, -kControlStep); break;
     case 'R': changeControl(&OperatorControls::rain, +kControlStep); break;
     case 'z': nextZoom(); break;
+    case 'o': cycleOrientation(); break;
+    case 't': toggleMotion(); break;
+    case 'c': toggleOffCentre(); break;
+    case 'x': resetTrueMotion(); break;
+    case 'a':
+    case 'n':
+    case 'k':
+    case 'd':
+    case 'v':
+    case 'm': trackingKey(key); break;
     default: return;  // not ours: the focused control may have it
     }
     key = 0;
@@ -260,7 +367,9 @@ void mouseDown(TObject*, TMouseButton button, TShiftState, int x, int y)
     if (button != TMouseButton::mbLeft)
         return;
     const PointerPixel p = pagePixel(x, y);
-    const Markers m = MarkersAt(ActiveScenario()->scene().projection(), p.x, p.y);
+    // A click on a track's symbol selects it as well.
+    SelectTrackNear(p);
+    const Markers m = MarkersAt(ActiveScenario()->scene().projection(), ActiveScenario()->frame(), p.x, p.y);
     if (m.set)  // a click off the display leaves the markers where they are
         setMarkers(m);
 }
@@ -279,8 +388,16 @@ void AttachScenarioControls()
     auto* helmKeys = new HelmKeys;
     helmKeys->setParent(qtWindow(*Form1));
     QApplication::instance()->installEventFilter(helmKeys);
+    AttachScenarioTracking();
+    ScenarioSweep& sweep = *ActiveScenario();
+    presentation = Presentation(sweep.scene().scenario().display, sweep.scene().world().ownShipHelm());
+    sweep.setFrameSource(
+        [](const World& world, const Projection& view, double) { return presentation.update(world, view); });
+    sweep.refreshFrame(echoPage());
     SetScenarioZoom(1);
 }
+
+const Presentation& ScenarioPresentation() { return presentation; }
 
 void SetScenarioZoom(int zoom)
 {
@@ -293,8 +410,10 @@ void SetScenarioZoom(int zoom)
 
 int ScenarioZoom() { return controls.zoom; }
 
-int ScenarioClientWidth(int zoom) { return std::max(420, 400 * zoom + 20); }
-int ScenarioClientHeight(int zoom) { return 471 + 400 * (zoom - 1) + kStatusHeight; }
+// The picture keeps its margins of the designed window: the client area is
+// as much wider than the picture as it was at zoom 1.
+int ScenarioClientWidth(int zoom) { return std::max(kClientWidth, kPictureSide * zoom + kClientWidth - kPictureSide); }
+int ScenarioClientHeight(int zoom) { return kClientHeight + kPictureSide * (zoom - 1) + kStatusHeight; }
 
 bool ZoomFits(int zoom, int availableWidth, int availableHeight, int extraWidth, int extraHeight)
 {
@@ -302,14 +421,46 @@ bool ZoomFits(int zoom, int availableWidth, int availableHeight, int extraWidth,
            ScenarioClientHeight(zoom) + extraHeight <= availableHeight;
 }
 
-void HideMarkers() { controls.overlay.restore(displayPage()); }
+void SetScenarioFrameOverlay(FrameOverlay overlay)
+{
+    RemoveScenarioFrameOverlay(0);
+    if (overlay.draw || overlay.hide)
+        frameOverlays.emplace_back(0, std::move(overlay));
+}
+
+int AddScenarioFrameOverlay(FrameOverlay overlay)
+{
+    const int handle = nextOverlayHandle++;
+    // Under the one of handle 0, which stays last.
+    auto at = frameOverlays.end();
+    if (!frameOverlays.empty() && frameOverlays.back().first == 0)
+        --at;
+    frameOverlays.insert(at, {handle, std::move(overlay)});
+    return handle;
+}
+
+void RemoveScenarioFrameOverlay(int handle)
+{
+    std::erase_if(frameOverlays, [handle](const auto& entry) { return entry.first == handle; });
+}
+
+void HideMarkers()
+{
+    // Off in the opposite order they went on.
+    hideFrameOverlays(displayPage());
+    controls.overlay.restore(displayPage());
+}
 
 void ShowScenarioFrame()
 {
     ScenarioSweep* sweep = ActiveScenario();
     if (!sweep)
         return;
-    controls.overlay.draw(displayPage(), controls.markers, sweep->scene().projection().rangeNm());
+    hideFrameOverlays(displayPage());
+    controls.overlay.draw(displayPage(), controls.markers, sweep->scene().projection().rangeNm(), sweep->frame());
+    for (const auto& [handle, overlay] : frameOverlays)
+        if (overlay.draw)
+            overlay.draw(displayPage());
     Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->FPages[kDisplayPage]);
     updateStatus();
 }

@@ -6,6 +6,8 @@
 
 #include "readout.h"
 
+#include <functional>
+
 class TStatusBar;
 
 // Height of the status line; the window grows by it.
@@ -34,8 +36,23 @@ int ScenarioClientHeight(int zoom);
 // what its frame and menu bar add to the client area.
 bool ZoomFits(int zoom, int availableWidth, int availableHeight, int extraWidth, int extraHeight);
 
-// Takes the markers off the display page, so the sweep works on the page
-// as it would without them.
+// Something more that each frame shows over the display page, above the
+// markers (the AIS targets the command line brings): draw puts it on the
+// page just before the page is shown, hide takes it off again, exactly,
+// before the page is worked on. Either may be empty.
+struct FrameOverlay {
+    std::function<void(const RowTable& display)> draw;
+    std::function<void(const RowTable& display)> hide;
+};
+void SetScenarioFrameOverlay(FrameOverlay overlay);
+// More overlays beside it (the tracker's tracks), drawn in the order added,
+// under the one set above, and taken off in the opposite order. Add returns
+// the handle Remove takes.
+int AddScenarioFrameOverlay(FrameOverlay overlay);
+void RemoveScenarioFrameOverlay(int handle);
+
+// Takes the markers (and the frame overlay) off the display page, so the
+// sweep works on the page as it would without them.
 void HideMarkers();
 // Draws the markers over the display page, shows the page and brings the
 // status line up to date.
@@ -45,3 +62,8 @@ void ShowScenarioFrame();
 TStatusBar* ScenarioStatusBar();
 const Markers& ScenarioMarkers();
 const MarkerOverlay& ScenarioMarkerOverlay();
+// The presentation: `o` cycles north up, course up and head up, `t` toggles
+// relative and true motion, `c` puts own ship at the pointer (again: back to
+// the centre), `x` resets true motion.
+class Presentation;
+const Presentation& ScenarioPresentation();

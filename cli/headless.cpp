@@ -1,11 +1,15 @@
 #include "headless.h"
 
+#include "ais_feed.h"
+
 #include "jpeg.h"
 #include "mainform.h"
 #include "nmea_udp.h"
 #include "picture_files.h"
 #include "safe_file.h"
 #include "scenario_feed.h"
+#include "scenario_tracking.h"
+#include "tracking_sentences.h"
 #include "scenario_view.h"
 #include "scene.h"
 #include "simulation.h"
@@ -17,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,15 +75,41 @@ public:
         if (file_.empty())
             udp_ = std::make_unique<UdpSender>(UdpTarget{options.nmea->host, options.nmea->port});
         feed_.emplace(ActiveScenario()->scene().world());
+        // The tracker's sentences of each scan, merged into the feed's in
+        // time order as they come due.
+        if (ScenarioTracking* tracking = ActiveTracking()) {
+            const int64_t startTime = ActiveScenario()->scene().scenario().startTime;
+            tracking->setScanListener([this, startTime](const ScenarioTracking::Scan& scan) {
+                scans_.push_back({scan.seconds, ScanSentences(scan, startTime)});
+            });
+        }
         sendDue();
     }
+    ~NmeaOutput()
+    {
+        if (feed_ && ActiveTracking())
+            ActiveTracking()->setScanListener({});
+    }
+    NmeaOutput(const NmeaOutput&) = delete;
+    NmeaOutput& operator=(const NmeaOutput&) = delete;
 
     // The sentences due by the scenario's simulated time now.
     void sendDue()
     {
         if (!feed_)
             return;
-        for (const std::string& sentence : feed_->advance(ActiveScenario()->simulatedSeconds())) {
+        // Each scan after the feed's seconds up to its time.
+        while (!scans_.empty()) {
+            send(feed_->advance(scans_.front().seconds));
+            send(scans_.front().lines);
+            scans_.pop_front();
+        }
+        send(feed_->advance(ActiveScenario()->simulatedSeconds()));
+    }
+
+    void send(const std::vector<std::string>& sentences)
+    {
+        for (const std::string& sentence : sentences) {
             if (!udp_) {
                 if (text_.size() + sentence.size() > kMaxFileBytes)
                     throw Exception("--nmea '" + file_ + "': the sentences of this run would pass " +
@@ -106,6 +137,11 @@ public:
 
 private:
     std::optional<ScenarioFeed> feed_;
+    struct Scan {
+        double seconds;
+        std::vector<std::string> lines;
+    };
+    std::deque<Scan> scans_;
     std::unique_ptr<UdpSender> udp_;
     std::string given_, file_, text_;
     bool sendFailed_ = false;
@@ -266,9 +302,13 @@ void runHeadless(const Options& options, std::unique_ptr<Scene> scene)
     } closed;
     startOffscreen(std::move(scene));
     NmeaOutput nmea(options);
+    AisFeed ais(options);
     if (options.mode == RunMode::Render)
         render(options, nmea);
     else
         record(options, nmea);
     nmea.finish();
+    const std::string summary = ais.summary();
+    if (!summary.empty())
+        std::fprintf(stderr, "tarnscope: %s\n", summary.c_str());
 }

@@ -1,3 +1,4 @@
+#include "ais_feed.h"
 #include "headless.h"
 #include "mainform.h"
 #include "options.h"
@@ -38,7 +39,7 @@ void displayStartupMessages(QtMsgType type, const QMessageLogContext&, const QSt
 }
 
 // The designed start-up: the window, until it is closed.
-int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, int zoom)
+int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, const Options& options)
 {
     try {
         Application->SetTitle("Tarnscope");
@@ -48,8 +49,10 @@ int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, int zoom)
         Application->CreateForm(Form1);
         if (scene) {
             StartScenario(std::move(scene));
-            SetScenarioZoom(zoom);
+            SetScenarioZoom(options.zoom);
         }
+        // --replay, --gpsd: the AIS targets over the scenario's display.
+        AisFeed ais(options);
         Application->Run();
     } catch (const std::exception& error) {
         Application->ShowException(error);
@@ -186,7 +189,7 @@ int main(int argc, char* argv[])
                         1);
         // Qt sees no argument of ours.
         int qtArgc = 1;
-        return runWindow(qtArgc, argv, std::move(scene), options.zoom);
+        return runWindow(qtArgc, argv, std::move(scene), options);
     }
     try {
         runHeadless(options, std::move(scene));

@@ -1,8 +1,10 @@
 #include "options.h"
 
 #include "coastline_reader.h"
+#include "gpsd_address.h"
 #include "nmea_udp.h"
 #include "safe_file.h"
+#include "scenario.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -90,8 +92,10 @@ struct Parser {
 
     QCommandLineOption range{
         "range",
-        "With --scenario: start at a range scale of NM nautical miles (0.25 to 96) "
-        "instead of the scenario's own.",
+        QString("With --scenario: start at a range scale of NM nautical miles (%1 to %2) "
+                "instead of the scenario's own.")
+            .arg(kMinRangeNm)
+            .arg(kMaxRangeNm),
         "NM"};
     QCommandLineOption zoom{
         "zoom",
@@ -104,6 +108,16 @@ struct Parser {
         "AIS, in simulated time, to TARGET: a file (written when the run ends) or udp://HOST:PORT "
         "(one datagram a sentence).",
         "TARGET"};
+    QCommandLineOption replay{
+        "replay",
+        "With --scenario: show the AIS targets of the NMEA log LOG (tag block times or RMC) on the "
+        "display, played on the scenario's clock from the log's first time.",
+        "LOG"};
+    QCommandLineOption gpsd{
+        "gpsd",
+        "With --scenario, in the window: show the AIS targets of gpsd's live feed, from HOST:PORT "
+        "(default localhost:2947; the value may be left out).",
+        "HOST[:PORT]"};
 
     Parser()
     {
@@ -118,8 +132,8 @@ struct Parser {
     }
     std::vector<const QCommandLineOption*> all() const
     {
-        return {&help,   &version, &map,      &palette, &render, &record,
-                &skip,   &output,  &scenario, &range,   &zoom,   &nmea};
+        return {&help,   &version, &map,   &palette, &render, &record, &skip,
+                &output, &scenario, &range, &zoom,    &nmea,   &replay, &gpsd};
     }
 };
 
@@ -237,8 +251,15 @@ double rangeValue(const QString& value)
     const double nm = value.toDouble(&ok);
     if (!ok || text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
         throw UsageError("--range needs a number of nautical miles, not " + quoted(text));
-    if (nm < 0.25 || nm > 96)  // a scenario file's limits
-        throw UsageError("--range must be between 0.25 and 96 nautical miles, not " + text);
+    if (nm < kMinRangeNm || nm > kMaxRangeNm) {  // a scenario file's limits
+        std::string message = "--range must be between ";
+        message += QString::number(kMinRangeNm).toStdString();
+        message += " and ";
+        message += QString::number(kMaxRangeNm).toStdString();
+        message += " nautical miles, not ";
+        message += text;
+        throw UsageError(message);
+    }
     return nm;
 }
 
@@ -376,8 +397,16 @@ Options parseOptions(const std::vector<std::string>& arguments)
 {
     Parser p;
     QStringList args{"tarnscope"};
-    for (const std::string& a : arguments)
-        args << fromBytes(a);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        // --gpsd's value may be left out: with none after it (the end, or
+        // another option) it takes the default.
+        if ((a == "--gpsd" || a == "-gpsd") &&
+            (i + 1 == arguments.size() || (!arguments[i + 1].empty() && arguments[i + 1][0] == '-')))
+            args << fromBytes(a + "=");
+        else
+            args << fromBytes(a);
+    }
     if (!p.parser.parse(args))
         throw UsageError(parseError(p, arguments));
     refuseRepeats(p);
@@ -399,6 +428,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
         options.paletteFile = fileNameOf(p, p.palette);
     if (p.parser.isSet(p.scenario))
         options.scenarioFile = fileNameOf(p, p.scenario);
+    if (p.parser.isSet(p.replay))
+        options.replayFile = fileNameOf(p, p.replay);
     if (!p.parser.positionalArguments().isEmpty())
         throw UsageError("unexpected argument " +
                          quoted(toBytes(p.parser.positionalArguments().first())));
@@ -429,6 +460,28 @@ Options parseOptions(const std::vector<std::string>& arguments)
             throw UsageError("--nmea goes with --render or --record: the window does not send NMEA yet");
         options.nmea = nmeaDestination(p);
     }
+    if (options.replayFile) {
+        if (!options.scenarioFile)
+            throw UsageError("--replay goes only with --scenario: its targets are shown on a scenario's display");
+    }
+    if (p.parser.isSet(p.gpsd)) {
+        if (!options.scenarioFile)
+            throw UsageError("--gpsd goes only with --scenario: its targets are shown on a scenario's display");
+        if (render || record)
+            throw UsageError(std::string("--gpsd goes with the window only: ") + (render ? "--render" : "--record") +
+                             " must give the same picture every time");
+        if (options.replayFile)
+            throw UsageError("--gpsd and --replay cannot be used together");
+        Options::GpsdSource source;
+        source.given = toBytes(p.parser.value(p.gpsd));
+        std::string why;
+        const std::optional<GpsdAddress> address = ParseGpsdAddress(source.given, &why);
+        if (!address)
+            throw UsageError("--gpsd " + quoted(source.given) + ": " + why);
+        source.host = address->host;
+        source.port = address->port;
+        options.gpsd = source;
+    }
     if (!render && !record) {
         if (p.parser.isSet(p.output))
             throw UsageError("--output goes only with --render or --record");
@@ -458,7 +511,8 @@ void checkFiles(const Options& options)
         const char* what;
     } inputs[] = {{options.mapFile, "map"},
                   {options.paletteFile, "palette"},
-                  {options.scenarioFile, "scenario"}};
+                  {options.scenarioFile, "scenario"},
+                  {options.replayFile, "log"}};
     for (const auto& input : inputs) {
         if (!input.file)
             continue;

@@ -44,6 +44,16 @@ struct Options {
         uint16_t port = 0;
     };
     std::optional<NmeaDestination> nmea;
+    // --replay: a recorded NMEA log whose AIS targets the scenario shows, on
+    // its simulated clock from the log's first time.
+    std::optional<std::string> replayFile;
+    // --gpsd: a live feed's AIS targets, from gpsd at host:port (the window only).
+    struct GpsdSource {
+        std::string given;  // as typed, for messages; empty for the default
+        std::string host;   // a name or address, an IPv6 one without brackets
+        uint16_t port = 0;
+    };
+    std::optional<GpsdSource> gpsd;
 };
 
 // Parses the arguments after the program name. Throws UsageError for an

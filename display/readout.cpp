@@ -64,6 +64,21 @@ PixelReadout ReadPixel(const Projection& projection, int32_t x, int32_t y)
     return r;
 }
 
+PixelReadout ReadPixel(const Projection& projection, const ScreenFrame& frame, int32_t x, int32_t y)
+{
+    if (frame.identity())
+        return ReadPixel(projection, x, y);
+    PixelReadout r;
+    if (!InsideDisplay(x, y))
+        return r;
+    r.onDisplay = true;
+    r.position = projection.toGeo(frame.toRadar({double(x), double(y)}));
+    const RangeBearing rb = projection.rangeBearing(r.position);
+    r.rangeNm = rb.rangeNm;
+    r.bearing = rb.bearing;
+    return r;
+}
+
 std::string FormatRange(double rangeNm)
 {
     char text[40];
@@ -152,24 +167,38 @@ Markers MarkersAt(const Projection& projection, int32_t x, int32_t y)
     return m;
 }
 
-void MarkerOverlay::draw(const RowTable& display, const Markers& markers, double displayRangeNm)
+Markers MarkersAt(const Projection& projection, const ScreenFrame& frame, int32_t x, int32_t y)
+{
+    const PixelReadout r = ReadPixel(projection, frame, x, y);
+    Markers m;
+    if (!r.onDisplay)
+        return m;
+    m.set = true;
+    m.rangeNm = r.rangeNm;
+    m.bearing = r.bearing;
+    return m;
+}
+
+void MarkerOverlay::draw(const RowTable& display, const Markers& markers, double displayRangeNm,
+                         const ScreenFrame& frame)
 {
     restore(display);
     circle_.clear();
     line_.clear();
     if (!markers.set || displayRangeNm <= 0)
         return;
-    const double c = kDisplayCentre;
-    const double a = markers.bearing * M_PI / 180.0;
+    const double cx = frame.originX, cy = frame.originY;
+    const double a = (markers.bearing - frame.rotationDeg) * M_PI / 180.0;
     const double radius = markers.rangeNm * kDisplayRadius / displayRangeNm;
+    const int reach = static_cast<int>(std::ceil(frame.farRim()));
     // The circle by angle, in steps of under half a pixel, so that its
     // pixels follow one another round it; the part beyond the disc is left
     // out, as a marker set far out at a short scale lies off the display.
-    if (radius >= 0.5 && radius < 2 * kDisplayRadius) {
+    if (radius >= 0.5 && radius < reach + kDisplayRadius) {
         const int steps = std::max(16, static_cast<int>(std::ceil(2 * M_PI * radius * 2.5)));
         for (int i = 0; i < steps; ++i) {
             const double t = a + 2 * M_PI * i / steps;
-            const int32_t x = nearest(c + radius * std::sin(t)), y = nearest(c + radius * std::cos(t));
+            const int32_t x = nearest(cx + radius * std::sin(t)), y = nearest(cy + radius * std::cos(t));
             if (InsideDisplay(x, y))
                 append(circle_, x, y);
         }
@@ -177,9 +206,9 @@ void MarkerOverlay::draw(const RowTable& display, const Markers& markers, double
             circle_.front().y == circle_.back().y)
             circle_.pop_back();
     }
-    // The bearing line: from the centre to the rim, a pixel at a time.
-    for (int k = 0; k <= kDisplayRadius; ++k) {
-        const int32_t x = nearest(c + k * std::sin(a)), y = nearest(c + k * std::cos(a));
+    // The bearing line: from own ship to the rim, a pixel at a time.
+    for (int k = 0; k <= reach; ++k) {
+        const int32_t x = nearest(cx + k * std::sin(a)), y = nearest(cy + k * std::cos(a));
         if (InsideDisplay(x, y))
             append(line_, x, y);
     }
@@ -204,7 +233,8 @@ void MarkerOverlay::restore(const RowTable& display)
 }
 
 std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> pointer,
-                       const Markers& markers, const FitName& fitName, const std::string& note)
+                       const Markers& markers, const FitName& fitName, const std::string& note,
+                       const std::string& mode)
 {
     const Scene& scene = sweep.scene();
     const Projection& projection = scene.projection();
@@ -213,16 +243,24 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
 
     std::string text = "Range " + FormatScale(projection.rangeNm()) + "   Rings " +
                        (scene.ringsNm() > 0 ? FormatScale(scene.ringsNm()) : std::string("off")) +
-                       "   " + FormatClock(seconds) + "   Gain " + std::to_string(controls.gain) +
+                       (mode.empty() ? std::string() : "   " + mode) + "   " + FormatClock(seconds) + "   Gain " + std::to_string(controls.gain) +
                        "  Sea " + std::to_string(controls.sea) + "  Rain " +
                        std::to_string(controls.rain) + "\n";
 
     std::string under, target;
     if (pointer) {
-        const PixelReadout r = ReadPixel(projection, pointer->x, pointer->y);
+        const ScreenFrame& frame = scene.frame();
+        const PixelReadout r = ReadPixel(projection, frame, pointer->x, pointer->y);
         if (r.onDisplay) {
-            under = FormatRange(r.rangeNm) + "   " + FormatBearing(r.bearing) + "   " +
-                    FormatPosition(r.position);
+            under = FormatRange(r.rangeNm) + "   " + FormatBearing(r.bearing);
+            if (frame.rotationDeg != 0 || frame.relativeScale) {
+                // Relative to the bow, as the turned picture reads it.
+                under += " (R ";
+                under += FormatBearing(r.bearing - scene.world().ownShipHelm().heading + 360);
+                under += ")";
+            }
+            under += "   ";
+            under += FormatPosition(r.position);
             const int t = sweep.paintedTarget(pointer->x, pointer->y);
             if (t >= 0) {
                 const TargetSpec& given = scene.scenario().targets[static_cast<size_t>(t)];

@@ -28,9 +28,6 @@
 class Scene;
 class ScenarioSweep;
 
-// The range scales the operator steps through, in nautical miles.
-constexpr std::array<double, 10> kRangeSteps = {0.25, 0.5, 0.75, 1.5, 3, 6, 12, 24, 48, 96};
-
 // The next scale up (direction > 0) or down (< 0) from rangeNm: from a range
 // between two steps, the step above or below it. At either end of the list
 // the range stays.
@@ -44,6 +41,8 @@ struct PixelReadout {
     GeoPoint position{};
 };
 PixelReadout ReadPixel(const Projection& projection, int32_t x, int32_t y);
+// The same for a screen pixel of a turned or shifted picture (screen_frame.h).
+PixelReadout ReadPixel(const Projection& projection, const ScreenFrame& frame, int32_t x, int32_t y);
 
 // "2.35 nm": two decimals.
 std::string FormatRange(double rangeNm);
@@ -73,6 +72,8 @@ struct Markers {
 };
 // The markers through the centre of page pixel (x, y); none off the display.
 Markers MarkersAt(const Projection& projection, int32_t x, int32_t y);
+// The same for a screen pixel of a turned or shifted picture.
+Markers MarkersAt(const Projection& projection, const ScreenFrame& frame, int32_t x, int32_t y);
 
 // Pixel code of the markers: a class no echo, ring or overlay uses (4), at
 // full brightness.
@@ -84,7 +85,10 @@ constexpr int32_t kMarkerCode = 4 * 32 + 31;
 // back exactly as it was before draw.
 class MarkerOverlay {
 public:
-    void draw(const RowTable& display, const Markers& markers, double displayRangeNm);
+    // In a turned or shifted picture (frame) the circle is centred on own
+    // ship and the line runs from it, along the bearing as the frame shows it.
+    void draw(const RowTable& display, const Markers& markers, double displayRangeNm,
+              const ScreenFrame& frame = {});
     // Puts back what the last draw covered; nothing when it has been done.
     void restore(const RowTable& display);
     bool drawn() const { return !points_.empty(); }
@@ -99,8 +103,11 @@ private:
 };
 
 // The status text, four lines:
-//   the scale, ring spacing drawn, simulated clock and the controls;
-//   the pixel under the pointer: range, bearing and position (blank off the display);
+//   the scale, ring spacing drawn, the presentation's mode when given
+//   ("H Up RM"), simulated clock and the controls;
+//   the pixel under the pointer: range, bearing and position (blank off the display),
+//   the bearing always true, with the bearing relative to the heading in
+//   brackets where the picture is turned ("045.0° (R 315.0°)");
 //   the target whose echo the display shows under the pointer: name, range,
 //   bearing, course and speed (or blank);
 //   own ship's heading, the course ordered, its speed and the speed ordered
@@ -114,4 +121,4 @@ struct PointerPixel {
 using FitName = std::function<std::string(const std::string& name, const std::string& figures)>;
 std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> pointer,
                        const Markers& markers, const FitName& fitName = {},
-                       const std::string& note = {});
+                       const std::string& note = {}, const std::string& mode = {});

@@ -38,6 +38,8 @@
 #include <variant>
 #include <vector>
 
+struct NmeaSentence;
+
 // Navigational status values of messages 1 .. 3 (0 .. 15).
 namespace ais_status {
 constexpr int UnderWayUsingEngine = 0;
@@ -191,12 +193,14 @@ struct AisRejects {
     uint64_t notAis = 0;       // another kind of sentence
     uint64_t fragments = 0;    // a fragment without its predecessors, or a message left incomplete
     uint64_t badLength = 0;    // payload too short or too long for its message type
-    uint64_t badValue = 0;     // MMSI 0 or past nine digits, a position not available or impossible,
-                               // course or heading out of range, 24 half other than A or B
+    uint64_t badValue = 0;     // MMSI 0 or past nine digits, an impossible position (latitude past 90
+                               // but the 91 of "not available", longitude past 180 but 181), course
+                               // or heading out of range, 24 half other than A or B
+    uint64_t noPosition = 0;   // a sound position report whose position is "not available": nothing to show
     uint64_t unsupported = 0;  // a message type not decoded here
     uint64_t total() const
     {
-        return malformed + badChecksum + notAis + fragments + badLength + badValue + unsupported;
+        return malformed + badChecksum + notAis + fragments + badLength + badValue + noPosition + unsupported;
     }
 };
 
@@ -215,6 +219,13 @@ struct AisReceived {
 class AisDecoder {
 public:
     std::optional<AisReceived> feedLine(std::string_view line);
+    // The same for a sentence already read (ReadNmeaLine's, which found it
+    // sound), so that a reader that looks at every sentence reads it once.
+    std::optional<AisReceived> feedSentence(const NmeaSentence& sentence);
+    // Incomplete multi-sentence messages held, awaiting their other parts:
+    // at most one per sequential id and channel character, each at most one
+    // message long.
+    size_t pendingMessages() const { return pending_.size(); }
 
     const AisRejects& rejects() const { return rejects_; }
     // The last rejection's reason, one line.

@@ -30,9 +30,12 @@ int smallNumber(const std::string& field)
     return n;
 }
 
-// Reads the motion block at `at`; false when its position is not one to
-// show or a value is out of the field's range.
-bool readMotion(const AisBitReader& r, size_t at, AisMotion& m)
+// What a motion block holds: a position to show, none (the "not available"
+// latitude 91 or longitude 181), or a value no position report can hold.
+enum class MotionRead { Ok, NoPosition, Impossible };
+
+// Reads the motion block at `at`.
+MotionRead readMotion(const AisBitReader& r, size_t at, AisMotion& m)
 {
     const uint32_t speed = r.get(at, 10);
     m.highAccuracy = r.get(at + 10, 1);
@@ -41,16 +44,21 @@ bool readMotion(const AisBitReader& r, size_t at, AisMotion& m)
     const uint32_t course = r.get(at + 66, 12);
     const uint32_t heading = r.get(at + 78, 9);
     m.second = static_cast<int>(r.get(at + 87, 6));
-    if (lon < -180 * 600000 || lon > 180 * 600000 || lat < -90 * 600000 || lat > 90 * 600000)
-        return false;
+    const bool lonMissing = lon == 181 * 600000;
+    const bool latMissing = lat == 91 * 600000;
+    if ((!lonMissing && (lon < -180 * 600000 || lon > 180 * 600000)) ||
+        (!latMissing && (lat < -90 * 600000 || lat > 90 * 600000)))
+        return MotionRead::Impossible;
     if (course > 3600 || (heading > 359 && heading != 511))
-        return false;
+        return MotionRead::Impossible;
+    if (lonMissing || latMissing)
+        return MotionRead::NoPosition;
     m.longitude = lon / 600000.0;
     m.latitude = lat / 600000.0;
     m.speedKn = speed == 1023 ? std::nullopt : std::optional<double>(speed / 10.0);
     m.course = course == 3600 ? std::nullopt : std::optional<double>(course / 10.0);
     m.heading = heading == 511 ? std::nullopt : std::optional<double>(heading);
-    return true;
+    return MotionRead::Ok;
 }
 
 AisDimensions readDimensions(const AisBitReader& r, size_t at)
@@ -83,7 +91,11 @@ std::optional<AisReceived> AisDecoder::feedLine(std::string_view line)
     if (!read.ok())
         return reject(read.problem == NmeaProblem::BadChecksum ? rejects_.badChecksum : rejects_.malformed,
                       read.error);
-    const NmeaSentence& s = read.sentence;
+    return feedSentence(read.sentence);
+}
+
+std::optional<AisReceived> AisDecoder::feedSentence(const NmeaSentence& s)
+{
     const std::string& a = s.address;
     if (s.start != '!' || a.size() != 5 || (a.compare(2, 3, "VDM") != 0 && a.compare(2, 3, "VDO") != 0))
         return reject(rejects_.notAis, "not an AIS sentence: " + a);
@@ -165,6 +177,17 @@ std::optional<AisReceived> AisDecoder::decode(const std::string& payload, int fi
                                              what);
     };
 
+    // The MMSI is checked first: a report from no station is not one to count
+    // by what else is wrong with it.
+    auto badMotion = [&](MotionRead got) {
+        if (mmsi == 0 || mmsi > kMaxMmsi)
+            return badValue("MMSI " + std::to_string(mmsi) + " is not a station's");
+        if (got == MotionRead::NoPosition)
+            return reject(rejects_.noPosition, "message " + std::to_string(type) + " from " + std::to_string(mmsi) +
+                                                   ": position not available");
+        return badValue("position, course or heading out of range");
+    };
+
     AisReceived out{AisStatic24A{}, unixTime, channel};
     switch (type) {
     case 1:
@@ -176,8 +199,8 @@ std::optional<AisReceived> AisDecoder::decode(const std::string& payload, int fi
         m.type = type;
         m.status = static_cast<int>(r.get(38, 4));
         m.rateOfTurn = rateOfTurn(r.getSigned(42, 8));
-        if (!readMotion(r, 50, m.motion))
-            return badValue("position not available or out of range");
+        if (const MotionRead got = readMotion(r, 50, m.motion); got != MotionRead::Ok)
+            return badMotion(got);
         m.manoeuvre = static_cast<int>(r.get(143, 2));
         m.raim = r.get(148, 1);
         m.radio = r.get(149, 19);
@@ -211,8 +234,8 @@ std::optional<AisReceived> AisDecoder::decode(const std::string& payload, int fi
         if (!lengthIs(168))
             return badLength();
         AisPositionB m;
-        if (!readMotion(r, 46, m.motion))
-            return badValue("position not available or out of range");
+        if (const MotionRead got = readMotion(r, 46, m.motion); got != MotionRead::Ok)
+            return badMotion(got);
         m.carrierSense = r.get(141, 1);
         m.hasDisplay = r.get(142, 1);
         m.hasDsc = r.get(143, 1);
@@ -230,8 +253,8 @@ std::optional<AisReceived> AisDecoder::decode(const std::string& payload, int fi
         if (!lengthIs(312))
             return badLength();
         AisExtendedB m;
-        if (!readMotion(r, 46, m.motion))
-            return badValue("position not available or out of range");
+        if (const MotionRead got = readMotion(r, 46, m.motion); got != MotionRead::Ok)
+            return badMotion(got);
         m.name = r.text(143, 20);
         m.shipType = static_cast<int>(r.get(263, 8));
         m.dimensions = readDimensions(r, 271);

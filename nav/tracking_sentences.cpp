@@ -66,3 +66,17 @@ std::string OsdSentence(const OwnShipData& own)
                               notNegative(own.speedKn, 1, "own speed"), reference(own.speedReference), "", "",
                               "N"});
 }
+
+std::vector<std::string> ScanSentences(const ScenarioTracking::Scan& scan, int64_t startTime)
+{
+    std::vector<std::string> lines;
+    for (const TrackReport& track : scan.tracks)
+        if (track.id >= 0 && track.id <= 999)
+            lines.push_back(TtmSentence(track, static_cast<double>(startTime) + track.seconds));
+    OwnShipData own;
+    own.headingDeg = scan.ownCourseDeg;
+    own.courseDeg = scan.ownCourseDeg;
+    own.speedKn = scan.ownSpeedKn;
+    lines.push_back(OsdSentence(own));
+    return lines;
+}

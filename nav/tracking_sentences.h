@@ -18,9 +18,12 @@
 // 0 .. 999 throw std::invalid_argument.
 #pragma once
 
+#include "radar_tracking.h"
 #include "tracker.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The track at unixTime seconds UTC (since 1970-01-01, leap seconds not counted).
 std::string TtmSentence(const TrackReport& track, double unixTime);
@@ -35,3 +38,10 @@ struct OwnShipData {
 };
 
 std::string OsdSentence(const OwnShipData& own);
+
+// One scan of the running scenario's tracker as the radar sends it: a $RATTM
+// for each track, by id, at the UTC time of its estimate (startTime + its
+// simulated seconds), then a $RAOSD of own ship's course and speed (heading
+// taken as the course). A track whose id is past 999 has no TTM number and
+// is left out.
+std::vector<std::string> ScanSentences(const ScenarioTracking::Scan& scan, int64_t startTime);

@@ -20,12 +20,12 @@ double horizonNm(double antennaHeightM, double targetHeightM)
     return 2.23 * (std::sqrt(std::max(antennaHeightM, 0.0)) + std::sqrt(std::max(targetHeightM, 0.0)));
 }
 
-double multipathPowerRatio(Band band, double antennaHeightM, double targetHeightM, double rangeM)
+double pathDifferenceM(double antennaHeightM, double targetHeightM, double rangeM)
 {
     if (!(antennaHeightM > 0) || !(targetHeightM > 0) || !(rangeM > 0))
-        return 0;
+        return -1;
     if (rangeM / kMetresPerNm >= horizonNm(antennaHeightM, targetHeightM))
-        return 0;
+        return -1;
     const double a = kEffectiveEarthRadiusM;
     const double h1 = antennaHeightM;
     const double h2 = targetHeightM;
@@ -38,8 +38,15 @@ double multipathPowerRatio(Band band, double antennaHeightM, double targetHeight
     const double h1r = h1 - d1 * d1 / (2.0 * a);
     const double h2r = h2 - d2 * d2 / (2.0 * a);
     if (!(h1r > 0) || !(h2r > 0))
+        return -1;
+    return 2.0 * h1r * h2r / d;
+}
+
+double multipathPowerRatio(Band band, double antennaHeightM, double targetHeightM, double rangeM)
+{
+    const double delta = pathDifferenceM(antennaHeightM, targetHeightM, rangeM);
+    if (!(delta >= 0))
         return 0;
-    const double delta = 2.0 * h1r * h2r / d;
     const double s = std::sin(std::numbers::pi * delta / wavelengthM(band));
     const double f2 = 4.0 * s * s;  // F^2
     return f2 * f2;

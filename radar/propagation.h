@@ -77,4 +77,9 @@ double propagationDb(Band band, double antennaHeightM, double targetHeightM, Sca
 // F^4 as a plain ratio (0 where nothing returns); what the land integral sums.
 double multipathPowerRatio(Band band, double antennaHeightM, double targetHeightM, double rangeM);
 
+// The path difference delta of formula (2), m, from the reflection point's
+// cubic; negative where nothing returns (at or beyond the horizon, a height
+// or range not above 0). F = 2 |sin(pi delta / lambda)|.
+double pathDifferenceM(double antennaHeightM, double targetHeightM, double rangeM);
+
 }  // namespace radar

@@ -18,8 +18,9 @@ constexpr double kCalibrationSDb = 180.1;
 // Formula (5): dB per brightness step, and the top step.
 constexpr double kDbPerStep = 1.5;
 constexpr int kTopBrightness = 31;
-// Heights the land integral (6) samples.
-constexpr int kLandSamples = 32;
+// The land integral (6): pieces of at most this height, and at most this many.
+constexpr double kLandPieceM = 8.0;
+constexpr int kMaxLandPieces = 64;
 // Streams of the generator, so that a target's draw and a cell's noise with
 // the same key are independent.
 constexpr uint64_t kStreamSwerling = 0x5357'4552'4c49'4e47;  // "SWERLING"
@@ -35,11 +36,20 @@ uint64_t mix(uint64_t x)
 }
 
 // A uniform number in (0, 1], a pure function of its key; `draw` tells apart
-// the numbers one key needs.
+// the numbers one key needs. The id comes last, so that the numbers of many
+// ids in one turn (the cells of a spoke) share the rest of the work.
+uint64_t prefix(uint64_t seed, uint64_t turn, uint64_t stream, uint64_t draw)
+{
+    return mix(mix(mix(mix(seed) ^ stream) ^ turn) ^ draw);
+}
+double uniformOf(uint64_t prefix, uint64_t id)
+{
+    const uint64_t z = mix(prefix ^ id);
+    return static_cast<double>((z >> 11) + 1) * 0x1.0p-53;
+}
 double uniform(uint64_t seed, uint64_t id, uint64_t turn, uint64_t stream, uint64_t draw)
 {
-    const uint64_t z = mix(mix(mix(mix(mix(seed) ^ id) ^ turn) ^ stream) ^ draw);
-    return static_cast<double>((z >> 11) + 1) * 0x1.0p-53;
+    return uniformOf(prefix(seed, turn, stream, draw), id);
 }
 
 void require(bool ok, const char* what, double value)
@@ -121,7 +131,8 @@ double swerlingRcsM2(double meanRcsM2, uint64_t seed, uint64_t targetId, uint64_
 
 double thresholdDb()
 {
-    return 10.0 * std::log10(std::log(1.0 / kFalseAlarmProbability));
+    static const double threshold = 10.0 * std::log10(std::log(1.0 / kFalseAlarmProbability));
+    return threshold;
 }
 
 double detectionProbability(double meanSnrDb)
@@ -172,10 +183,41 @@ double landCellSnrDb(const RadarSettings& settings, double rangeM, double faceLo
     const double low = std::max(faceLowM, 0.0);
     if (!(rangeM > 0) || !(faceHighM > low) || !std::isfinite(faceHighM))
         return kMinusInfinity;
-    const double dz = (faceHighM - low) / kLandSamples;
-    double integral = 0;  // m, of F^4
-    for (int i = 0; i < kLandSamples; ++i)
-        integral += multipathPowerRatio(settings.band, settings.antennaHeightM, low + (i + 0.5) * dz, rangeM) * dz;
+    // F^4 = 16 sin^4(phi), phi = pi delta / lambda, with phi taken linear in
+    // the height over each piece, where sin^4 has the primitive
+    // 3 phi / 8 - sin(2 phi) / 4 + sin(4 phi) / 32.
+    const double lambda = wavelengthM(settings.band);
+    const double ha = settings.antennaHeightM;
+    const bool seaInView = rangeM / kMetresPerNm < horizonNm(ha, 0);
+    const auto phase = [&](double z) {
+        if (z <= 0)
+            return seaInView ? 0.0 : -1.0;  // delta -> 0 at the sea
+        const double delta = pathDifferenceM(ha, z, rangeM);
+        return delta >= 0 ? std::numbers::pi * delta / lambda : -1.0;
+    };
+    const auto primitive = [](double p) { return 3.0 * p / 8.0 - std::sin(2.0 * p) / 4.0 + std::sin(4.0 * p) / 32.0; };
+    const auto sin4 = [](double p) {
+        const double s = std::sin(p);
+        return s * s * s * s;
+    };
+    const int pieces = std::clamp(static_cast<int>(std::ceil((faceHighM - low) / kLandPieceM)), 1, kMaxLandPieces);
+    const double dz = (faceHighM - low) / pieces;
+    double integral = 0;  // m, of sin^4
+    double p0 = phase(low);
+    for (int i = 0; i < pieces; ++i) {
+        const double p1 = phase(low + (i + 1) * dz);
+        if (p0 >= 0 && p1 >= 0) {
+            const double dp = p1 - p0;
+            integral += std::abs(dp) > 1e-9 ? dz * (primitive(p1) - primitive(p0)) / dp : dz * sin4(p0);
+        } else {
+            // The piece reaches below the horizon: its lit part by its middle.
+            const double pm = phase(low + (i + 0.5) * dz);
+            if (pm >= 0)
+                integral += dz * sin4(pm);
+        }
+        p0 = p1;
+    }
+    integral *= 16.0;  // of F^4
     if (!(integral > 0))
         return kMinusInfinity;
     const double beamRad = settings.beamwidthDeg * std::numbers::pi / 180.0;
@@ -183,6 +225,21 @@ double landCellSnrDb(const RadarSettings& settings, double rangeM, double faceLo
     const double sigmaM2 = std::pow(10.0, kLandGammaDb / 10.0) * widthM * integral;
     return calibrationDb(settings.band) + 10.0 * std::log10(sigmaM2) - 40.0 * std::log10(rangeM) -
            rainTwoWayLossDb(settings.band, rain);
+}
+
+double noiseUniform(uint64_t seed, uint64_t cellKey, uint64_t turn)
+{
+    return uniform(seed, cellKey, turn, kStreamNoise, 0);
+}
+
+uint64_t noisePrefix(uint64_t seed, uint64_t turn)
+{
+    return prefix(seed, turn, kStreamNoise, 0);
+}
+
+double noiseUniform(uint64_t noisePrefix, uint64_t cellKey)
+{
+    return uniformOf(noisePrefix, cellKey);
 }
 
 }  // namespace radar

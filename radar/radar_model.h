@@ -94,8 +94,10 @@
 //     sigma_cell = gamma * 0.753 R b_rad * integral over the face's heights
 //                  z in the cell of F^4(z) dz                               (6)
 //
-// (32 midpoint heights), and (2) gives its SNR with sigma_cell as the rcs and
-// no pattern or propagation term of its own. A slope of angle s rises
+// (integrated piece by piece, pieces of at most 8 m and at most 64, with the
+// phase pi delta / lambda of propagation.h taken linear in the height within
+// a piece, where sin^4 has a closed primitive), and (2) gives its SNR with
+// sigma_cell as the rcs and no pattern or propagation term of its own. A slope of angle s rises
 // c * pulse / 2 * tan(s) within one cell (faceRiseInCellM).
 //
 //     gamma = -3 dB
@@ -103,8 +105,9 @@
 // Measured gamma for rugged, mountainous terrain at X band is about -5 dB
 // (Long; Barton 1985); a rocky shoreline's face, seen nearly square on, is a
 // little stronger. -3 dB meets the table's shoreline rows with the K below
-// (see 6). Land fluctuates like a Swerling I target (many scatterers in a
-// cell); the video step draws it like one.
+// (see 6). Land's scatterers stand still, so its echo differs from cell to
+// cell but not from scan to scan: the video (video.h) draws that spread as a
+// texture fixed to the ground.
 //
 // 6. Calibration of K
 //
@@ -205,6 +208,13 @@ double detectionProbability(double meanSnrDb);
 // an echo of scanSnrDb (-infinity: noise alone); the noise is a pure function
 // of (seed, cellKey, turn).
 double echoDb(double scanSnrDb, uint64_t seed, uint64_t cellKey, uint64_t turn);
+// The uniform number in (0, 1] from which echoDb draws the noise's power in
+// that cell: without an echo the cell holds -ln(u) times the mean noise.
+double noiseUniform(uint64_t seed, uint64_t cellKey, uint64_t turn);
+// The same for many cells of one turn: noiseUniform(noisePrefix(seed, turn),
+// cellKey) == noiseUniform(seed, cellKey, turn).
+uint64_t noisePrefix(uint64_t seed, uint64_t turn);
+double noiseUniform(uint64_t noisePrefix, uint64_t cellKey);
 // True when the display paints an echo of echoDb: echoDb >= thresholdDb().
 bool painted(double echoDb);
 // Formula (5): 0, or 1 to 31.

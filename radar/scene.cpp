@@ -1,10 +1,12 @@
 #include "scene.h"
 
-#include "grid_projection.h"
 #include "raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -12,35 +14,6 @@ namespace {
 constexpr int32_t kMaxEchoSize = 24;
 
 int32_t nearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
-
-// Cuts the segment a-b to the box lo..hi on both axes (Liang-Barsky). False
-// when nothing of it lies inside.
-bool clipSegment(PagePoint& a, PagePoint& b, double lo, double hi)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - lo, hi - a.x, a.y - lo, hi - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const PagePoint start{a.x + t0 * dx, a.y + t0 * dy};
-    const PagePoint end{a.x + t1 * dx, a.y + t1 * dy};
-    a = start;
-    b = end;
-    return true;
-}
 
 }  // namespace
 
@@ -114,7 +87,7 @@ void Scene::sizeEchoes()
             nearest(scenario().targets[i].lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
 }
 
-void Scene::setView(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds)
+void Scene::setView(GeoPoint centre, double rangeNm, double seconds)
 {
     projection_ = Projection(centre, rangeNm);
     ringsNm_ = ringsFor(rangeNm);
@@ -130,129 +103,38 @@ void Scene::setView(const RowTable& echo, GeoPoint centre, double rangeNm, doubl
         }
     }
     sizeEchoes();
-    for (int32_t y = 0; y < echo.height(); ++y)
-        HLine(echo, 0, y, echo.width() - 1, 0);
-    drawCoast(echo);
-    for (size_t i = 0; i < targets_.size(); ++i) {
-        Target& target = targets_[i];
-        target.echo = echoAt(i, world_.targetPosition(i, seconds));
-        target.nextUpdate = seconds;
-        place(echo, target);
-    }
+    for (size_t i = 0; i < targets_.size(); ++i)
+        placeAt(i, seconds);
 }
 
 Scene::~Scene() = default;
 
-void Scene::draw(const RowTable& echo)
+void Scene::place()
 {
-    drawCoast(echo);
-    for (size_t i = 0; i < targets_.size(); ++i) {
-        Target& target = targets_[i];
-        target.echo = echoAt(i, world_.targetPosition(i, 0));
-        target.nextUpdate = 0;
-        place(echo, target);
-    }
+    for (size_t i = 0; i < targets_.size(); ++i)
+        placeAt(i, 0);
 }
 
-namespace {
-
-// How far from the centre a point on the page may lie: the page's corners lie
-// sqrt(2) radii out; a tenth more for the ellipsoid's and the geodesics'
-// departures from the box's shape.
-double pageReachM(const Projection& projection)
+void Scene::placeAt(size_t i, double seconds)
 {
-    return projection.metresPerPixel() * kDisplayRadius * 1.42 * 1.1 + 1000;
-}
-
-// A latitude and longitude box around the page, wide enough that the page
-// lies wholly inside it: a segment with both ends beyond the same side of it
-// cannot reach the page, and its ends need not be projected at all. Near a
-// pole the box takes every longitude.
-class PageBox {
-public:
-    explicit PageBox(const Projection& projection)
-    {
-        const double reachM = pageReachM(projection);
-        const GeoPoint c = projection.centre();
-        const double reachDeg = reachM / 110500.0;  // a degree of latitude is never shorter
-        latMin_ = c.latitude - reachDeg;
-        latMax_ = c.latitude + reachDeg;
-        lon0_ = c.longitude;
-        const double widest = std::max(std::abs(latMin_), std::abs(latMax_));
-        allLongitudes_ = widest >= 80;
-        if (!allLongitudes_)
-            lonHalf_ = std::min(180.0, reachM / (111000.0 * std::cos(widest * M_PI / 180)));
-    }
-    // Which sides of the box the point lies beyond, one bit each.
-    unsigned outside(GeoPoint p) const
-    {
-        unsigned code = (p.latitude < latMin_ ? 1u : 0u) | (p.latitude > latMax_ ? 2u : 0u);
-        if (!allLongitudes_) {
-            const double d = std::remainder(p.longitude - lon0_, 360.0);
-            code |= (d < -lonHalf_ ? 4u : 0u) | (d > lonHalf_ ? 8u : 0u);
-        }
-        return code;
-    }
-
-private:
-    double latMin_, latMax_, lon0_, lonHalf_ = 180;
-    bool allLongitudes_;
-};
-
-}  // namespace
-
-void Scene::drawCoast(const RowTable& echo) const
-{
-    // Lines are cut to a box a little larger than the page, so that no
-    // coordinate handed to a kernel is far off the page.
-    const double lo = -2, hi = 2.0 * kDisplayCentre + 2;
-    const PageBox box(projection_);
-    // Thousands of points for one page: the grid's interpolation places them
-    // within a hundredth of a pixel for a fraction of the exact cost.
-    GridProjection grid(projection_, pageReachM(projection_));
-    for (const GeoLine& line : coast_) {
-        if (line.empty())
-            continue;
-        unsigned previousSides = box.outside(line.front());
-        bool previousProjected = false;
-        PagePoint previous{};
-        if (line.size() == 1 && previousSides == 0) {
-            previous = grid.toPage(line.front());
-            if (InsideDisplay(previous.x, previous.y))
-                PutPixel(echo, nearest(previous.x), nearest(previous.y), kSceneCoastCode);
-        }
-        for (size_t i = 1; i < line.size(); ++i) {
-            const unsigned sides = box.outside(line[i]);
-            // Most of a region's shoreline lies off the page: only segments
-            // that may reach it are projected.
-            if ((sides & previousSides) != 0) {
-                previousSides = sides;
-                previousProjected = false;
-                continue;
-            }
-            if (!previousProjected)
-                previous = grid.toPage(line[i - 1]);
-            const PagePoint next = grid.toPage(line[i]);
-            PagePoint a = previous, b = next;
-            previous = next;
-            previousProjected = true;
-            previousSides = sides;
-            if (!clipSegment(a, b, lo, hi))
-                continue;
-            const int32_t x0 = nearest(a.x), y0 = nearest(a.y);
-            const int32_t x1 = nearest(b.x), y1 = nearest(b.y);
-            // The line kernel leaves the end point out; it is drawn here so
-            // that a line's last point and a cut segment's end show too.
-            DrawLine(echo, x0, y0, x1, y1, kSceneCoastCode);
-            PutPixel(echo, x1, y1, kSceneCoastCode);
-        }
-    }
+    Target& target = targets_[i];
+    const GeoPoint at = world_.targetPosition(i, seconds);
+    target.page = projection_.toPage(at);
+    target.course = world_.targetCourse(i, seconds);
+    target.echo = echoAtPage(i, target.page);
+    target.nextUpdate = seconds;
 }
 
 Scene::Echo Scene::echoAt(size_t target, GeoPoint position) const
 {
+    return echoAtPage(target, projection_.toPage(position));
+}
+
+Scene::Echo Scene::echoAtPage(size_t target, PagePoint centre) const
+{
     Echo echo;
-    const PagePoint centre = projection_.toPage(position);
+    if (!frame_.identity())
+        centre = frame_.toScreen(centre);
     if (!InsideDisplay(centre.x, centre.y))
         return echo;
     const int32_t size = targets_[target].size;
@@ -265,98 +147,183 @@ Scene::Echo Scene::echoAt(size_t target, GeoPoint position) const
     return echo;
 }
 
-void Scene::place(const RowTable& echo, Target& target) const
-{
-    if (!target.echo.shown)
-        return;
-    const Echo& e = target.echo;
-    target.patch.resize(static_cast<size_t>(e.size) * e.size);
-    size_t i = 0;
-    for (int32_t y = e.y0; y < e.y0 + e.size; ++y)
-        for (int32_t x = e.x0; x < e.x0 + e.size; ++x) {
-            // Clutter under a ship is not kept: it is renewed with every turn
-            // anyway, and bringing back an old speck would leave it behind.
-            const uint32_t code = GetPixel(echo, x, y);
-            target.patch[i++] = static_cast<uint8_t>((code >> 5) == kClutterClass ? 0 : code);
-        }
-    for (int32_t y = e.y0; y < e.y0 + e.size; ++y)
-        HLine(echo, e.x0, y, e.x0 + e.size - 1, kSceneTargetCode);
-}
-
-void Scene::restore(const RowTable& echo, Target& target) const
-{
-    if (!target.echo.shown)
-        return;
-    const Echo& e = target.echo;
-    size_t i = 0;
-    for (int32_t y = e.y0; y < e.y0 + e.size; ++y)
-        for (int32_t x = e.x0; x < e.x0 + e.size; ++x)
-            PutPixel(echo, x, y, target.patch[i++]);
-}
-
-void Scene::moveTargets(const RowTable& echo, double seconds)
+bool Scene::moveTargets(double seconds)
 {
     // A target's position is worked out again only when it may have moved a
     // quarter of a pixel since, so a slow or far target costs nothing.
     bool moved = false;
-    std::vector<Echo> next(targets_.size());
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& target = targets_[i];
-        next[i] = target.echo;
         if (world_.targetSpeedMs(i) == 0 || seconds < target.nextUpdate)
             continue;
+        placeAt(i, seconds);
         target.nextUpdate = seconds + 0.25 * projection_.metresPerPixel() / world_.targetSpeedMs(i);
-        next[i] = echoAt(i, world_.targetPosition(i, seconds));
-        const Echo& now = target.echo;
-        if (next[i].shown != now.shown || next[i].x0 != now.x0 || next[i].y0 != now.y0)
-            moved = true;
+        moved = true;
     }
-    if (!moved)
-        return;
-    // Overlapping echoes: undo them all, last drawn first, then draw them all
-    // again, so every patch holds the page as it is without the ships.
-    for (size_t i = targets_.size(); i-- > 0;)
-        restore(echo, targets_[i]);
-    for (size_t i = 0; i < targets_.size(); ++i) {
-        targets_[i].echo = next[i];
-        place(echo, targets_[i]);
+    return moved;
+}
+
+void Scene::setFrame(const ScreenFrame& frame)
+{
+    frame_ = frame;
+    for (Target& target : targets_)
+        target.echo = echoAtPage(static_cast<size_t>(&target - targets_.data()), target.page);
+}
+
+namespace {
+
+// How far from (ox, oy) along the unit direction (sx, sy) the rim lies.
+double toRim(double ox, double oy, double sx, double sy)
+{
+    const double px = ox - kDisplayCentre, py = oy - kDisplayCentre;
+    const double along = px * sx + py * sy;
+    const double r = kDisplayRadius;
+    return -along + std::sqrt(std::max(0.0, along * along - (px * px + py * py) + r * r));
+}
+
+// A circle of radius r around (ox, oy), only where it lies on the display's
+// disc: pixels a step apart along it (a step under a pixel), each once.
+void ringOnDisc(const RowTable& display, int32_t ox, int32_t oy, double r)
+{
+    const int steps = std::max(8, static_cast<int>(std::ceil(2 * M_PI * r * 1.5)));
+    int32_t lastX = INT32_MIN, lastY = INT32_MIN;
+    for (int k = 0; k < steps; ++k) {
+        const double a = 2 * M_PI * k / steps;
+        const int32_t x = nearest(ox + r * std::sin(a)), y = nearest(oy + r * std::cos(a));
+        if ((x == lastX && y == lastY) || !InsideDisplay(x, y))
+            continue;
+        PutPixel(display, x, y, kSceneOverlayCode);
+        lastX = x;
+        lastY = y;
     }
 }
+
+// "2", "0.25", "1.5": a ring's range as its label reads, at most two decimals.
+std::string ringLabel(double nm)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", nm);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+// A label centred on page point (x, y), drawn only when the whole of it
+// lies within within pixels of the display's centre; whether it was.
+bool labelAt(const RowTable* display, double x, double y, const std::string& text, double within = kDisplayRadius)
+{
+    const int32_t width = TextWidth(text.data(), static_cast<int32_t>(text.size()));
+    const int32_t x0 = nearest(x - width / 2.0), y0 = nearest(y - kTextHeight / 2.0);
+    for (int32_t cx : {x0, x0 + width - 1})
+        for (int32_t cy : {y0, y0 + kTextHeight - 1})
+            if (std::hypot(cx - kDisplayCentre, cy - kDisplayCentre) > within)
+                return false;
+    if (!display)
+        return true;
+    DrawText(*display, x0, y0, text.data(), static_cast<int32_t>(text.size()), kSceneOverlayCode);
+    return true;
+}
+
+}  // namespace
 
 void Scene::drawOverlay(const RowTable& display) const
 {
     const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
     const double rings = ringsNm_;
+    const int32_t ox = frame_.originX, oy = frame_.originY;
+    const bool centred = ox == kDisplayCentre && oy == kDisplayCentre;
+    // The heading line's screen bearing (at the scenario's course until the
+    // helm is steered).
+    const auto headingOnScreen = [&] {
+        return (world_.ownShipSteered() ? world_.ownShipHelm().heading : scenario().radar.course) -
+               frame_.rotationDeg;
+    };
+    // Off-centre the rings reach as far as the far rim.
+    const double ringReach = frame_.farRim() / pixelsPerNm;
     if (rings > 0 && rings * pixelsPerNm < 1) {
         // Rings closer than a pixel cover every radius: each is drawn once,
         // however many rings a tiny rings_nm asks for.
-        for (int32_t r = 1; r <= kDisplayRadius; ++r)
-            DrawCircle(display, kDisplayCentre, kDisplayCentre, r, kSceneOverlayCode);
+        for (int32_t r = 1; r <= nearest(frame_.farRim()); ++r)
+            if (centred)
+                DrawCircle(display, ox, oy, r, kSceneOverlayCode);
+            else
+                ringOnDisc(display, ox, oy, r);
     } else if (rings > 0) {
         // The ring at the range itself counts too, despite rounding.
-        const int count = static_cast<int>(std::floor(projection_.rangeNm() / rings + 1e-9));
-        for (int k = 1; k <= count; ++k)
-            DrawCircle(display, kDisplayCentre, kDisplayCentre, nearest(k * rings * pixelsPerNm),
-                       kSceneOverlayCode);
+        const int count = static_cast<int>(std::floor((centred ? projection_.rangeNm() : ringReach) / rings + 1e-9));
+        for (int k = 1; k <= count; ++k) {
+            const int32_t r = nearest(k * rings * pixelsPerNm);
+            if (centred)
+                DrawCircle(display, ox, oy, r, kSceneOverlayCode);
+            else
+                ringOnDisc(display, ox, oy, r);
+        }
+        // Each ring's range, just outside it where it crosses a diagonal
+        // from own ship: towards the display's centre off it (where the rings
+        // have room), and a quarter turn on where the heading line runs, so
+        // neither hides the other. Inside the bearing scale's labels only.
+        if (rings * pixelsPerNm >= 2 * kTextHeight + 2) {
+            double along = centred ? 45 : std::atan2(double(kDisplayCentre - ox), double(kDisplayCentre - oy)) * 180 / M_PI;
+            if (world_.ownShipHeaded() && std::abs(std::remainder(headingOnScreen() - along, 360.0)) < 25)
+                along += 90;
+            // Labels along a direction; drawn, or only counted where they fit.
+            const auto labels = [&](const RowTable* page, double degrees) {
+                const double a = degrees * M_PI / 180.0;
+                int fit = 0;
+                for (int k = 1; k <= count; ++k) {
+                    const double r = k * rings * pixelsPerNm + kTextHeight;
+                    fit += labelAt(page, ox + r * std::sin(a), oy + r * std::cos(a), ringLabel(k * rings),
+                                   kDisplayRadius - 32);
+                }
+                return fit;
+            };
+            // Off the centre, the direction near the centre's that holds the most.
+            if (!centred) {
+                double best = along;
+                int most = -1;
+                for (double turn : {0.0, 30.0, -30.0, 60.0, -60.0, 90.0, -90.0, 180.0}) {
+                    const int fit = labels(nullptr, along + turn);
+                    if (fit > most && !(world_.ownShipHeaded() &&
+                                        std::abs(std::remainder(headingOnScreen() - along - turn, 360.0)) < 25)) {
+                        most = fit;
+                        best = along + turn;
+                    }
+                }
+                along = best;
+            }
+            labels(&display, along);
+        }
     }
     // The rim, whether or not a ring falls on it.
     DrawCircle(display, kDisplayCentre, kDisplayCentre, kDisplayRadius, kSceneOverlayCode);
-    // The bearing scale: every 10 degrees, the cardinal points longer.
+    // The bearing scale on the rim: every 10 degrees, the cardinal points
+    // longer, a label every 30. Its 000 is north, or the heading when the
+    // scale is relative; either lies where the frame turns it.
+    const double scaleRotation = frame_.relativeScale ? 0 : frame_.rotationDeg;
     for (int degrees = 0; degrees < 360; degrees += 10) {
-        const double a = degrees * M_PI / 180.0;
+        const double a = (degrees - scaleRotation) * M_PI / 180.0;
         const double inner = degrees % 90 == 0 ? kDisplayRadius - 12 : kDisplayRadius - 6;
         const double s = std::sin(a), c = std::cos(a);
         DrawLine(display, nearest(kDisplayCentre + inner * s), nearest(kDisplayCentre + inner * c),
                  nearest(kDisplayCentre + kDisplayRadius * s),
                  nearest(kDisplayCentre + kDisplayRadius * c), kSceneOverlayCode);
+        if (degrees % 30 == 0) {
+            char text[4];
+            std::snprintf(text, sizeof text, "%03d", degrees);
+            const double at = kDisplayRadius - 20;
+            labelAt(&display, kDisplayCentre + at * s, kDisplayCentre + at * c, text);
+        }
     }
-    // The heading line: north up, so it points where the bow does (at the
-    // scenario's course until the helm is steered).
+    // The heading line, from own ship to the rim where the bow points on
+    // the screen (at the scenario's course until the helm is steered).
     if (world_.ownShipHeaded()) {
         const double heading = world_.ownShipSteered() ? world_.ownShipHelm().heading : scenario().radar.course;
-        const double a = heading * M_PI / 180.0;
-        DrawLine(display, kDisplayCentre, kDisplayCentre,
-                 nearest(kDisplayCentre + kDisplayRadius * std::sin(a)),
-                 nearest(kDisplayCentre + kDisplayRadius * std::cos(a)), kSceneOverlayCode);
+        const double a = (heading - frame_.rotationDeg) * M_PI / 180.0;
+        const double s = std::sin(a), c = std::cos(a);
+        const double length = centred ? kDisplayRadius : toRim(ox, oy, s, c);
+        DrawLine(display, ox, oy, nearest(ox + length * s), nearest(oy + length * c), kSceneOverlayCode);
     }
 }

@@ -1,10 +1,12 @@
-// The world of a scenario as the radar sees it: the coast and the ships drawn
-// into the echo page, and the range rings and bearing scale drawn over the
-// display page. Draws only through the raster kernels.
+// The world of a scenario as the radar sees it: where the ships are on the
+// page (the video, video.h, makes their echoes), the coast's shorelines, and
+// the range rings and bearing scale drawn over the display page. Draws only
+// through the raster kernels.
 #pragma once
 
 #include "projection.h"
 #include "scenario.h"
+#include "screen_frame.h"
 #include "shorelines.h"
 #include "world.h"
 
@@ -15,14 +17,10 @@
 
 class RowTable;
 
-// Pixel codes: class in the high 3 bits, brightness in the low 5.
-constexpr int32_t kSceneCoastCode = 248;
-constexpr int32_t kSceneTargetCode = 223;
+// Pixel codes: class in the high 3 bits, brightness in the low 5. Every
+// return of a scenario's video is in class 7 (codes 225..255, video.h).
 constexpr int32_t kScenePulseCode = 112;
 constexpr int32_t kSceneOverlayCode = 76;
-// Clutter, rain and noise: class 0, the weakest-looking grey, never drawn by
-// anything else (code 0 itself is the empty screen).
-constexpr int32_t kClutterClass = 0;
 
 // The lines of the scenario's coast: GSHHG for "world", the GeoJSON file, or
 // none, for the scenario's own view. Throws ScenarioError (a missing
@@ -59,33 +57,42 @@ public:
     const Scenario& scenario() const { return world_.scenario(); }
     const Projection& projection() const { return projection_; }
 
-    // Draws the coast and places every target where it is at simulated time
-    // 0. The page is taken as empty.
-    void draw(const RowTable& echo);
+    // Places every target where it is at simulated time 0.
+    void place();
     // Projects the world again for a display centred elsewhere or at another
-    // range: clears the echo page and draws the coast and the targets where
-    // they are at simulated time seconds. The world's shorelines are read
-    // again when the new view needs others.
-    void setView(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds);
+    // range, the targets where they are at simulated time seconds. The
+    // world's shorelines are read again when the new view needs others.
+    void setView(GeoPoint centre, double rangeNm, double seconds);
     // The spacing of the range rings drawn: the scenario's own (its rings_nm,
     // or what its reader chose without one) at the scenario's own range,
     // StandardRingsNm at any other; 0 when no ring is drawn (rings_nm = 0
     // given, at every range, or rings wider than the range).
     double ringsNm() const { return ringsNm_; }
-    // Moves the targets to where they are at simulated time seconds. The echo
-    // page under an echo that moves is restored exactly as it was.
-    void moveTargets(const RowTable& echo, double seconds);
-    // Range rings every ringsNm(), the rim at the range itself (at every
-    // scale, rings or none) and a bearing scale of ticks every 10 degrees at
-    // the rim; the heading line when own ship has a course or way on or is
-    // steered.
+    // Moves the targets to where they are at simulated time seconds (each
+    // looked at again once it may have moved a quarter of a pixel). Returns
+    // true when any of them moved.
+    bool moveTargets(double seconds);
+    // Range rings every ringsNm() around the frame's origin, cut at the rim,
+    // each labelled with its range; the rim at the range itself (at every
+    // scale, rings or none) and a bearing scale on it, ticks every 10
+    // degrees (longer every 90) and three-digit labels every 30, true, or
+    // relative to the heading when the frame says so; the heading line from
+    // the origin to the rim when own ship has a course or way on or is
+    // steered. Text in the overlay's class (DrawText).
     void drawOverlay(const RowTable& display) const;
+    // How the radar page is laid onto the screen (screen_frame.h): the echo
+    // blocks and the overlay follow it. The radar page (targetPage) does not.
+    void setFrame(const ScreenFrame& frame);
+    const ScreenFrame& frame() const { return frame_; }
     // The scenario's ships and own ship, where they are and how own ship is
     // steered.
     World& world() { return world_; }
     const World& world() const { return world_; }
 
-    // A target's echo: its block of pixels, or none while it lies off the display.
+    // A target's block of pixels on the screen page (the frame's): where it
+    // truly is, which the readout names a ship by; none while it lies off
+    // the display. Not drawn:
+    // the video paints the echo.
     struct Echo {
         bool shown = false;
         int32_t x0 = 0, y0 = 0;  // lower-left pixel
@@ -94,22 +101,29 @@ public:
     const Echo& echo(size_t target) const { return targets_[target].echo; }
     // The echo block for a target at this position.
     Echo echoAt(size_t target, GeoPoint position) const;
+    // Where target i's middle lies on the page, and the course it steers,
+    // as last placed.
+    PagePoint targetPage(size_t target) const { return targets_[target].page; }
+    double targetCourse(size_t target) const { return targets_[target].course; }
+    // The shorelines read for the view.
+    const std::vector<GeoLine>& coast() const { return coast_; }
 
 private:
     struct Target {
         int32_t size = 2;
         Echo echo;
+        PagePoint page{0, 0};
+        double course = 0;
         double nextUpdate = 0;          // simulated seconds
-        std::vector<uint8_t> patch;     // the echo page under the echo, row by row
     };
     // The ring spacing drawn at this range.
     double ringsFor(double rangeNm) const;
-    void drawCoast(const RowTable& echo) const;
     void sizeEchoes();
-    void restore(const RowTable& echo, Target& target) const;
-    void place(const RowTable& echo, Target& target) const;
+    void placeAt(size_t target, double seconds);
+    Echo echoAtPage(size_t target, PagePoint centre) const;
 
     Projection projection_;
+    ScreenFrame frame_;
     double ringsNm_;
     std::vector<GeoLine> coast_;
     // The view the world's shorelines were read for.

@@ -2,6 +2,8 @@
 
 #include "raster.h"
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,12 +15,34 @@ constexpr int32_t kLastRadius = 190;
 constexpr int32_t kRingLead = 3;
 constexpr int32_t kPageRows = 2 * kDisplayCentre;
 constexpr int32_t kPageWidth = 2 * kDisplayCentre;
+// Spokes of video written ahead of the beam: the reveal of a tick covers the
+// pixels before the beam's new bearing, whose spokes lie at most one past it.
+constexpr int64_t kLeadSpokes = 2;
+
+// The scan conversion's tables of the radar page, built once.
+const std::shared_ptr<const radar::ScanConverter>& scanConverter()
+{
+    static const std::shared_ptr<const radar::ScanConverter> converter = std::make_shared<radar::ScanConverter>();
+    return converter;
+}
+
+// Where a rain cell's centre is at simulated time seconds.
+GeoPoint rainCentre(const RainSpec& rain, double seconds)
+{
+    if (rain.speedKn == 0)
+        return {rain.latitude, rain.longitude};
+    GeoPoint p{};
+    GeographicLib::Geodesic::WGS84().Direct(rain.latitude, rain.longitude, rain.course,
+                                            rain.speedKn * kMetresPerSecondPerKnot * seconds, p.latitude,
+                                            p.longitude);
+    return p;
+}
 
 // Whether pixel offset (dx, dy) from the centre lies in the beam's sector
 // [u, v) and the display's disc, by the rule CopySector copies by (raster.h).
-bool inSector(int64_t ux, int64_t uy, int64_t vx, int64_t vy, int64_t dx, int64_t dy)
+bool inSector(int64_t ux, int64_t uy, int64_t vx, int64_t vy, int64_t dx, int64_t dy, int64_t r = kDisplayRadius)
 {
-    if (dx * dx + dy * dy > int64_t(kDisplayRadius) * kDisplayRadius || ux * vy - uy * vx >= 0)
+    if (dx * dx + dy * dy > r * r || ux * vy - uy * vx >= 0)
         return false;
     if (dx == 0 && dy == 0)
         dy = 1;  // the centre goes with north
@@ -29,9 +53,10 @@ bool inSector(int64_t ux, int64_t uy, int64_t vx, int64_t vy, int64_t dx, int64_
 // Whether a target's echo may hold a pixel of the sector [u, v): not when
 // every corner of its block lies before u, nor when every one lies at or
 // past v (the sector lies within both half-planes), the centre aside.
-bool mayTouchSector(int64_t ux, int64_t uy, int64_t vx, int64_t vy, const Scene::Echo& e)
+bool mayTouchSector(int64_t ux, int64_t uy, int64_t vx, int64_t vy, const Scene::Echo& e, int64_t ox = kDisplayCentre,
+                    int64_t oy = kDisplayCentre)
 {
-    const int64_t x0 = e.x0 - kDisplayCentre, y0 = e.y0 - kDisplayCentre;
+    const int64_t x0 = e.x0 - ox, y0 = e.y0 - oy;
     const int64_t x1 = x0 + e.size - 1, y1 = y0 + e.size - 1;
     if (x0 <= 0 && x1 >= 0 && y0 <= 0 && y1 >= 0)
         return true;
@@ -61,16 +86,109 @@ bool mayTouchBands(int64_t inner, int64_t outer, const Scene::Echo& e)
 
 ScenarioSweep::ScenarioSweep(std::unique_ptr<Scene> scene)
     : scene_(std::move(scene)),
-      clutter_(scene_->scenario(), scene_->projection()),
       rotationMs_(std::max<int64_t>(1, std::llround(scene_->scenario().radar.rotationS * 1000))),
       // A full-brightness echo takes 31 steps to go dark.
       fadeInterval_(std::max<int32_t>(
           1, static_cast<int32_t>(std::lround(scene_->scenario().radar.afterglowS * 1000 / kTickMs / 31))))
 {
-    const RadarSettings& radar = scene_->scenario().radar;
-    controls_ = {radar.gain, radar.seaControl, radar.rainControl};
-    clutter_.setFaintNoise(FaintNoiseShare(controls_.gain));
+    const Scenario& scenario = scene_->scenario();
+    receiver_.configure({scenario.radar.gain, scenario.radar.seaControl, scenario.radar.rainControl}, 1, 0);
+    video_.setSeed(static_cast<uint64_t>(scenario.radar.seed));
+    video_.setSea(scenario.clutter.seaState, scenario.clutter.windFromDeg);
     paintedBy_.assign(size_t(kPageWidth) * kPageRows, -1);
+    landSource_ = [](const Scenario& s, const Projection& p) { return BuildLandGrid(s, p, kLandCellsPerPixel); };
+    viewChanged();
+}
+
+void ScenarioSweep::setLandSource(LandSource source)
+{
+    landSource_ = std::move(source);
+    viewChanged();
+}
+
+void ScenarioSweep::viewChanged()
+{
+    const Scenario& scenario = scene_->scenario();
+    const Projection& view = scene_->projection();
+    land_ = landSource_ ? landSource_(scenario, view) : LandGrid();
+    const radar::RadarSettings settings = radar::videoSettings(scenario, view.rangeNm());
+    // The view's centre from the scenario's start, for the land's relief to
+    // stay on the ground as own ship moves.
+    const PagePoint from = Projection({scenario.radar.latitude, scenario.radar.longitude}, view.rangeNm())
+                               .toPage(view.centre());
+    video_.setView(settings, view.rangeNm(), &land_, (from.x - kDisplayCentre) * view.metresPerPixel(),
+                   (from.y - kDisplayCentre) * view.metresPerPixel(), scene_->frame().reachRadii);
+    receiver_.configure(receiver_.controls(), video_.cellM(),
+                        radar::stcReachM(settings, scenario.clutter.seaState));
+    videoSeconds_ = -1;
+}
+
+void ScenarioSweep::feedVideo(double seconds)
+{
+    const Scenario& scenario = scene_->scenario();
+    const radar::Band band = radar::bandOf(scenario.radar.band);
+    std::vector<radar::VideoTarget>& targets = video_.targets();
+    targets.clear();
+    const double pixelsPerMetre = 1.0 / scene_->projection().metresPerPixel();
+    for (size_t i = 0; i < scenario.targets.size(); ++i) {
+        const TargetSpec& spec = scenario.targets[i];
+        const PagePoint at = scene_->targetPage(i);
+        // A ship whose hull cannot reach the display returns nothing on it.
+        const double reach = kDisplayRadius * scene_->frame().reachRadii + spec.lengthM * pixelsPerMetre + 2;
+        if (std::hypot(at.x - kDisplayCentre, at.y - kDisplayCentre) > reach)
+            continue;
+        const radar::TargetEchoModel model = radar::targetEchoModel(spec, band);
+        radar::VideoTarget t;
+        t.x = at.x;
+        t.y = at.y;
+        t.headingDeg = scene_->targetCourse(i);
+        t.lengthM = spec.lengthM;
+        t.rcsM2 = model.rcsM2;
+        t.heightM = model.heightM;
+        t.scatterer = model.scatterer;
+        t.id = i;
+        targets.push_back(t);
+    }
+    video_.targetsMoved();
+    videoEchoes_.resize(scenario.targets.size());
+    for (size_t i = 0; i < scenario.targets.size(); ++i)
+        videoEchoes_[i] = scene_->echo(i);
+    if (seconds != videoSeconds_) {
+        std::vector<radar::VideoRain>& rain = video_.rain();
+        rain.clear();
+        const double pixelsPerNm = kDisplayRadius / scene_->projection().rangeNm();
+        for (const RainSpec& cell : scenario.rain) {
+            const PagePoint c = scene_->projection().toPage(rainCentre(cell, seconds));
+            const double radius = cell.radiusNm * pixelsPerNm;
+            if (std::hypot(c.x - kDisplayCentre, c.y - kDisplayCentre) - radius >
+                kDisplayRadius * scene_->frame().reachRadii)
+                continue;
+            rain.push_back({c.x, c.y, radius, cell.rateMmH});
+        }
+    }
+    videoSeconds_ = seconds;
+}
+
+void ScenarioSweep::writeSpoke(const RowTable& echo, int64_t spoke)
+{
+    uint8_t cells[radar::kCellsPerSpoke];
+    // The beam counts spokes on the screen; the video is of the true bearing
+    // the frame shows there.
+    const ScreenFrame& frame = scene_->frame();
+    int64_t turned = 0;
+    if (frame.rotationDeg != 0)
+        turned = std::llround(frame.rotationDeg * radar::kSpokesPerTurn / 360.0);
+    const int screen = static_cast<int>(spoke % radar::kSpokesPerTurn);
+    const int index = static_cast<int>(((screen + turned) % radar::kSpokesPerTurn + radar::kSpokesPerTurn) %
+                                       radar::kSpokesPerTurn);
+    video_.spoke(index, static_cast<uint64_t>(spoke / radar::kSpokesPerTurn), receiver_, cells);
+    // The scan conversion holds the screen's geometry unturned: the turn is
+    // which spoke's video goes where, to the nearest spoke (0.18 degrees,
+    // finer than a pixel at the rim), so a turn costs no new tables.
+    (converter_ ? *converter_ : *scanConverter()).write(echo, screen, cells);
+    if (spokeSink_)
+        spokeSink_({index, radar::kSpokesPerTurn, cells, video_.cellM(), videoSeconds_,
+                    scene_->projection().centre()});
 }
 
 int ScenarioSweep::paintedTarget(int32_t x, int32_t y) const
@@ -95,8 +213,8 @@ void ScenarioSweep::notePainted(const RowTable& display, MayTouch mayTouch, Wipe
     }
     // In drawing order, so that where echoes overlap the one drawn last,
     // which the echo page shows, names the pixel.
-    for (size_t t = 0; t < scene_->scenario().targets.size(); ++t) {
-        const Scene::Echo& e = scene_->echo(t);
+    for (size_t t = 0; t < videoEchoes_.size(); ++t) {
+        const Scene::Echo& e = videoEchoes_[t];
         if (!e.shown || !mayTouch(e))
             continue;
         for (int32_t y = std::max(e.y0, 0); y < std::min(e.y0 + e.size, kPageRows); ++y)
@@ -112,13 +230,27 @@ void ScenarioSweep::notePainted(const RowTable& display, MayTouch mayTouch, Wipe
     }
 }
 
-void ScenarioSweep::setControls(const RowTable& echo, const OperatorControls& controls)
+void ScenarioSweep::fade(const RowTable& display)
 {
-    const bool gainChanged = controls.gain != controls_.gain;
-    controls_ = controls;
-    clutter_.setFaintNoise(FaintNoiseShare(controls_.gain));
-    if (gainChanged)
-        clutter_.renew(echo, turn_, simulatedSeconds());
+    FadePage32(display, kPageRows);
+    // A return faded out of sight names nothing any more: every return is
+    // in one class, so the pixel keeps its class and loses its brightness.
+    for (size_t k = 0; k < painted_.size();) {
+        const uint32_t i = painted_[k];
+        if ((GetPixel(display, int32_t(i % kPageWidth), int32_t(i / kPageWidth)) & 31) == 0) {
+            paintedBy_[i] = -1;
+            painted_[k] = painted_.back();
+            painted_.pop_back();
+        } else {
+            ++k;
+        }
+    }
+}
+
+void ScenarioSweep::setControls(const RowTable&, const OperatorControls& controls)
+{
+    const Scenario& scenario = scene_->scenario();
+    receiver_.configure(controls, video_.cellM(), radar::stcReachM(video_.radar(), scenario.clutter.seaState));
 }
 
 double ScenarioSweep::simulatedSeconds(int64_t ticks) const
@@ -137,15 +269,15 @@ uint64_t ScenarioSweep::beamTurns(int64_t ticks) const
     return static_cast<uint64_t>(ticks * kTickMs / rotationMs_);
 }
 
-void ScenarioSweep::start(const RowTable& echo)
+void ScenarioSweep::start(const RowTable&)
 {
-    scene_->draw(echo);
-    clutter_.renew(echo, 0, 0);
+    scene_->place();
+    videoSeconds_ = -1;
 }
 
 void ScenarioSweep::setView(const RowTable& echo, GeoPoint centre, double rangeNm)
 {
-    reproject(echo, centre, rangeNm, simulatedSeconds());
+    reproject(echo, centre, rangeNm, simulatedSeconds(), true);
     // Another range means another pixel: own ship is looked at again next tick.
     nextFollow_ = 0;
     for (uint32_t i : painted_)
@@ -153,12 +285,63 @@ void ScenarioSweep::setView(const RowTable& echo, GeoPoint centre, double rangeN
     painted_.clear();
 }
 
-void ScenarioSweep::reproject(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds)
+void ScenarioSweep::reproject(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds, bool newScale)
 {
-    // The page is cleared whole, so no old speck needs taking away.
-    clutter_.forget(echo);
-    scene_->setView(echo, centre, rangeNm, seconds);
-    clutter_.renew(echo, turn_, seconds);
+    scene_->setView(centre, rangeNm, seconds);
+    viewChanged();
+    // Following own ship, the video written stays: the beam writes the new
+    // view's ahead of itself, and the ring's next sweep all of it, a pixel
+    // on. Another scale makes the old video wrong: it goes, and the ring
+    // computes the new one at once.
+    if (!newScale)
+        return;
+    for (int32_t y = 0; y < echo.height(); ++y)
+        HLine(echo, 0, y, echo.width() - 1, 0);
+    if (scene_->scenario().radar.sweep == SweepKind::Ring && ticks_ > 0) {
+        feedVideo(seconds);
+        for (int spoke = 0; spoke < radar::kSpokesPerTurn; ++spoke)
+            writeSpoke(echo, static_cast<int64_t>(turn_) * radar::kSpokesPerTurn + spoke);
+    }
+}
+
+void ScenarioSweep::setFrameSource(FrameSource source)
+{
+    frameSource_ = std::move(source);
+}
+
+void ScenarioSweep::refreshFrame(const RowTable& echo)
+{
+    followFrame(echo, simulatedSeconds(), true);
+    // The video written belongs to the old frame.
+    for (int32_t y = 0; y < echo.height(); ++y)
+        HLine(echo, 0, y, echo.width() - 1, 0);
+    for (uint32_t i : painted_)
+        paintedBy_[i] = -1;
+    painted_.clear();
+}
+
+void ScenarioSweep::followFrame(const RowTable&, double seconds, bool always)
+{
+    const ScreenFrame now = scene_->frame();
+    const ScreenFrame next = frameSource_ ? frameSource_(scene_->world(), scene_->projection(), seconds) : ScreenFrame{};
+    if (next == now && !always)
+        return;
+    // A turn is taken once it moves the rim a pixel: sooner would redo the
+    // scan conversion for nothing the display could show.
+    const double turn = std::abs(std::remainder(next.rotationDeg - now.rotationDeg, 360.0));
+    const bool moved = next.originX != now.originX || next.originY != now.originY ||
+                       next.reachRadii != now.reachRadii || next.relativeScale != now.relativeScale;
+    if (!always && !moved && turn * M_PI / 180.0 * kDisplayRadius < 1)
+        return;
+    scene_->setFrame(next);
+    if (next.reachRadii != now.reachRadii)
+        viewChanged();
+    ScreenFrame geometry = next;
+    geometry.rotationDeg = 0;
+    geometry.relativeScale = false;
+    if (!converter_ || !(converter_->frame() == geometry))
+        converter_ = geometry.identity() ? scanConverter() : std::make_shared<const radar::ScanConverter>(geometry);
+    ++frameChanges_;
 }
 
 void ScenarioSweep::orderOwnShip(std::optional<double> course, std::optional<double> speedKn)
@@ -184,7 +367,7 @@ void ScenarioSweep::followOwnShip(const RowTable& echo, double seconds)
     const double pixel = view.metresPerPixel();
     double left = pixel - off;
     if (left <= 0) {
-        reproject(echo, ship, view.rangeNm(), seconds);
+        reproject(echo, ship, view.rangeNm(), seconds, false);
         ++reprojections_;
         left = pixel;
     }
@@ -193,11 +376,44 @@ void ScenarioSweep::followOwnShip(const RowTable& echo, double seconds)
 
 bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
 {
+    liftOverlay(display);
     const bool show = scene_->scenario().radar.sweep == SweepKind::Beam ? beamTick(echo, display)
                                                                           : ringTick(echo, display);
-    if (show)
-        scene_->drawOverlay(display);
+    if (show) {
+        const ScreenFrame& frame = scene_->frame();
+        if (frame.originX == kDisplayCentre && frame.originY == kDisplayCentre)
+            scene_->drawOverlay(display);
+        else
+            layOverlay(display);
+    }
     return show;
+}
+
+void ScenarioSweep::liftOverlay(const RowTable& display)
+{
+    // Last first, as a pixel covered twice keeps what was there before either.
+    for (size_t i = overlayAt_.size(); i-- > 0;)
+        PutPixel(display, int32_t(overlayAt_[i] % kPageWidth), int32_t(overlayAt_[i] / kPageWidth), overlayUnder_[i]);
+    overlayAt_.clear();
+    overlayUnder_.clear();
+}
+
+void ScenarioSweep::layOverlay(const RowTable& display)
+{
+    if (display.width() != kPageWidth || display.height() != kPageRows) {
+        scene_->drawOverlay(display);
+        return;
+    }
+    overlayScratch_.assign(size_t(kPageWidth) * kPageRows, 0);
+    const RowTable scratch(overlayScratch_.data(), kPageWidth, kPageRows);
+    scene_->drawOverlay(scratch);
+    for (uint32_t i = 0; i < overlayScratch_.size(); ++i)
+        if (overlayScratch_[i] != 0) {
+            const int32_t x = int32_t(i % kPageWidth), y = int32_t(i / kPageWidth);
+            overlayAt_.push_back(i);
+            overlayUnder_.push_back(static_cast<uint8_t>(GetPixel(display, x, y)));
+            PutPixel(display, x, y, overlayScratch_[i]);
+        }
 }
 
 bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
@@ -205,34 +421,54 @@ bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
     const int64_t n = ticks_ + 1;
     scene_->world().steerOwnShip(simulatedSeconds(n));
     followOwnShip(echo, simulatedSeconds(n));
-    scene_->moveTargets(echo, simulatedSeconds(n));
-    // New returns for a new turn, drawn as the beam crosses north.
-    if (beamTurns(n) != beamTurns(ticks_)) {
-        turn_ = beamTurns(n);
-        clutter_.renew(echo, turn_, simulatedSeconds(n));
+    if (frameSource_)
+        followFrame(echo, simulatedSeconds(n), false);
+    scene_->moveTargets(simulatedSeconds(n));
+    // The video of the spokes this tick sweeps, written just ahead of the
+    // reveal. The receiver has applied gain, sea and rain already, so the
+    // reveal shows every return there is.
+    const int64_t beamSpoke = static_cast<int64_t>(
+        (unsigned __int128)n * kTickMs * radar::kSpokesPerTurn / static_cast<unsigned __int128>(rotationMs_));
+    if (beamSpoke + kLeadSpokes >= nextSpoke_) {
+        feedVideo(simulatedSeconds(n));
+        for (; nextSpoke_ <= beamSpoke + kLeadSpokes; ++nextSpoke_)
+            writeSpoke(echo, nextSpoke_);
     }
 
     int32_t ux, uy, vx, vy;
     SectorRay(beamAngle(ticks_), &ux, &uy);
     SectorRay(beamAngle(n), &vx, &vy);
-    const double rangeNm = scene_->projection().rangeNm();
-    if (thresholds_.empty() || !(thresholdsControls_ == controls_) || thresholdsRangeNm_ != rangeNm) {
-        const double reach = kSeaReachPerExtent * scene_->scenario().clutter.seaExtentNm *
-                             kDisplayRadius / rangeNm;
-        FillThresholds(thresholds_, controls_, reach);
-        thresholdsControls_ = controls_;
-        thresholdsRangeNm_ = rangeNm;
-    }
-    CopySectorThresholds(echo, display, kDisplayCentre, kDisplayCentre, kDisplayRadius, ux, uy, vx,
-                         vy, thresholds_.data(), kThresholdEntries, RainMargin(controls_.rain));
+    // The beam turns around own ship, wherever the frame puts it; off the
+    // centre its sector reaches the far rim (the echo page holds nothing
+    // off the display's disc) and its trace stops at the rim.
+    const ScreenFrame& frame = scene_->frame();
+    const int32_t ox = frame.originX, oy = frame.originY;
+    const bool centred = ox == kDisplayCentre && oy == kDisplayCentre;
+    const int32_t reach = centred ? kDisplayRadius : static_cast<int32_t>(std::ceil(frame.farRim())) + 1;
+    // Own ship's origin moved since the last trace: the sector round the
+    // old origin paints that trace over, as the sector would have.
+    if ((ox != beamX_ || oy != beamY_) && ticks_ > 0)
+        CopySector(echo, display, beamX_, beamY_, beamReach_, ux, uy, vx, vy);
+    beamX_ = ox;
+    beamY_ = oy;
+    beamReach_ = reach;
+    CopySector(echo, display, ox, oy, reach, ux, uy, vx, vy);
     notePainted(
-        display, [&](const Scene::Echo& e) { return mayTouchSector(ux, uy, vx, vy, e); },
-        [&](int32_t x, int32_t y) {
-            return inSector(ux, uy, vx, vy, x - kDisplayCentre, y - kDisplayCentre) ? 1 : 0;
-        });
-    DrawTrace(display, kDisplayCentre, kDisplayCentre, kDisplayRadius, vx, vy, kScenePulseCode);
+        display, [&](const Scene::Echo& e) { return mayTouchSector(ux, uy, vx, vy, e, ox, oy); },
+        [&](int32_t x, int32_t y) { return inSector(ux, uy, vx, vy, x - ox, y - oy, reach) ? 1 : 0; });
+    int32_t trace = kDisplayRadius;
+    if (!centred) {
+        const double len = std::hypot(double(vx), double(vy));
+        const double sx = vx / len, sy = vy / len, px = ox - kDisplayCentre, py = oy - kDisplayCentre;
+        const double along = px * sx + py * sy;
+        const double r = kDisplayRadius;
+        trace = static_cast<int32_t>(
+            std::floor(-along + std::sqrt(std::max(0.0, along * along - (px * px + py * py) + r * r))));
+    }
+    if (trace >= 1)
+        DrawTrace(display, ox, oy, trace, vx, vy, kScenePulseCode);
     if (n % fadeInterval_ == 0)
-        FadePage32(display, kPageRows);
+        fade(display);
     ticks_ = n;
     // Three frames in four are shown, as the designed sweep does.
     return n % 4 != 0;
@@ -244,7 +480,13 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
     const int32_t counter = ringCounter_;
     scene_->world().steerOwnShip(simulatedSeconds(n));
     followOwnShip(echo, simulatedSeconds(n));
-    scene_->moveTargets(echo, simulatedSeconds(n));
+    scene_->moveTargets(simulatedSeconds(n));
+    // A new sweep of the ring: the video of the whole disc, for it to reveal.
+    if (counter == kFirstRadius) {
+        feedVideo(simulatedSeconds(n));
+        for (int spoke = 0; spoke < radar::kSpokesPerTurn; ++spoke)
+            writeSpoke(echo, static_cast<int64_t>(turn_) * radar::kSpokesPerTurn + spoke);
+    }
     DrawThickCircle(display, kDisplayCentre, kDisplayCentre, counter + kRingLead, kScenePulseCode,
                     kScenePulseCode);
     CopyThickCircle(echo, display, kDisplayCentre, kDisplayCentre, counter);
@@ -261,11 +503,11 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
     DrawThickCircle(bands, kDisplayCentre, kDisplayCentre, counter + kRingLead, 0, 0);
     DrawThickCircle(bands, kDisplayCentre, kDisplayCentre, counter, 0, 0);
     if (n % fadeInterval_ == 0)
-        FadePage32(display, kPageRows);
+        fade(display);
     ticks_ = n;
     if (++ringCounter_ > kLastRadius) {
         ringCounter_ = kFirstRadius;
-        clutter_.renew(echo, ++turn_, simulatedSeconds(n));
+        ++turn_;
     }
     return counter % 4 != 0;
 }

@@ -1,18 +1,38 @@
 // The tick of a scenario's display: the rotating beam (or the pulse ring),
-// the world moving on in simulated time, the afterglow and the overlay. Plain
-// drawing on the two pages; showing the frame is the window's business.
+// the world moving on in simulated time, the radar video of what the beam
+// sweeps written into the echo page just ahead of its reveal (video.h), the
+// afterglow and the overlay. Plain drawing on the two pages; showing the
+// frame is the window's business.
 #pragma once
 
-#include "clutter.h"
 #include "controls.h"
+#include "land.h"
+#include "receiver.h"
 #include "scene.h"
+#include "video.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class RowTable;
+
+// One spoke of the radar's video as the sweep computed it: spoke index of
+// spokesPerTurn (bearing index * 360 / spokesPerTurn, true), its range cells
+// of brightness 0 .. 31, each cellMetres deep, the simulated time the
+// world was placed at for it, and where the radar stood (the view's centre).
+struct SpokeVideo {
+    int index = 0;
+    int spokesPerTurn = 0;
+    std::span<const uint8_t> cells;
+    double cellMetres = 0;
+    double seconds = 0;
+    GeoPoint radar{};
+};
+using SpokeSink = std::function<void(const SpokeVideo&)>;
 
 // A full turn of the beam is 2^32 units of angle, clockwise from north.
 constexpr double kAngleUnitsPerTurn = 4294967296.0;
@@ -26,12 +46,29 @@ public:
     Scene& scene() { return *scene_; }
     const Scene& scene() const { return *scene_; }
 
-    // Draws the world at simulated time 0 into the empty echo page.
+    // Places the world at simulated time 0; the echo page is taken as empty
+    // and receives the video from the first tick on.
     void start(const RowTable& echo);
     // Projects the world again for another centre or range, at the current
-    // simulated time; the clutter of the current turn is drawn again. The
-    // display is to be cleared with it: no echo counts as painted any more.
+    // simulated time, with the land of the new view; the echo page is
+    // cleared, the beam writes the new video ahead of itself. The display is
+    // to be cleared with it: no echo counts as painted any more.
     void setView(const RowTable& echo, GeoPoint centre, double rangeNm);
+
+    // Where the land of a view comes from: BuildLandGrid unless set.
+    using LandSource = std::function<LandGrid(const Scenario&, const Projection&)>;
+    void setLandSource(LandSource source);
+    const LandGrid& land() const { return land_; }
+    // The video model and the receiver as they stand.
+    radar::VideoModel& video() { return video_; }
+    const radar::Receiver& receiver() const { return receiver_; }
+    // Where each spoke of video goes once computed, beside the echo page
+    // (the target tracker's plot extractor); none unless set.
+    void setSpokeSink(SpokeSink sink) { spokeSink_ = std::move(sink); }
+    // Spokes of video computed so far, counted over every turn.
+    int64_t spokesComputed() const { return nextSpoke_; }
+    // Land grid cells per page pixel.
+    static constexpr int32_t kLandCellsPerPixel = 2;
     // One tick. Returns true when this tick's frame is to be shown; the
     // overlay is then already drawn over the display page.
     bool tick(const RowTable& echo, const RowTable& display);
@@ -55,25 +92,49 @@ public:
     // Times the world was projected again to follow own ship.
     int64_t reprojections() const { return reprojections_; }
 
+    // How the picture lies on the screen (screen_frame.h), from the world
+    // and the view as they stand at simulated time seconds: asked every tick
+    // (the presentation, display/presentation.h, answers). A new frame is
+    // taken when its origin or reach differs, or when its turn would move
+    // the picture a pixel or more at the rim; the beam then writes the new
+    // frame's video ahead of itself. None: the radar page itself.
+    using FrameSource = std::function<ScreenFrame(const World& world, const Projection& view, double seconds)>;
+    void setFrameSource(FrameSource source);
+    // Asks the frame source now and takes its frame whatever it changed; for
+    // a new presentation, after which the display is to be cleared.
+    void refreshFrame(const RowTable& echo);
+    const ScreenFrame& frame() const { return scene_->frame(); }
+    // Frames taken so far (a new origin or reach also means new scan
+    // conversion tables; a turn only turns which spoke goes where).
+    int64_t frameChanges() const { return frameChanges_; }
+
     // The target whose echo the display shows at page pixel (x, y): the one
-    // whose echo the reveal painted there when it last passed the pixel (the
-    // one drawn last where echoes overlap), or -1 for none. The echo page
-    // follows the ships and own ship at once, the display only as the beam
-    // (or the ring) passes, so the two differ in between.
+    // whose block (Scene::Echo, where the ship was when its video was
+    // computed) held the pixel when the reveal painted a return there (the
+    // later one where blocks overlap), or -1 for none. The ships move on at
+    // once, the display only as the beam (or the ring) passes, so the two
+    // differ in between.
     int paintedTarget(int32_t x, int32_t y) const;
 
-    // The operator's gain, sea and rain. They act on the beam's reveal from
-    // the next tick on (the ring's reveal is left as designed, but gain above
-    // the default brings up faint noise there too); a change of gain renews
-    // this turn's clutter, with or without the faint noise, at once.
-    const OperatorControls& controls() const { return controls_; }
+    // The operator's gain, sea and rain: the receiver's (receiver.h). They
+    // act on the video computed from the next tick on (for the ring, from its
+    // next sweep).
+    const OperatorControls& controls() const { return receiver_.controls(); }
     void setControls(const RowTable& echo, const OperatorControls& controls);
 
 private:
     bool beamTick(const RowTable& echo, const RowTable& display);
     bool ringTick(const RowTable& echo, const RowTable& display);
+    // The view's land, settings and receiver, after a change of view.
+    void viewChanged();
+    // The video's targets and rain where they are at simulated time seconds.
+    void feedVideo(double seconds);
+    // Computes spoke number `spoke` (counted over every turn) into the echo page.
+    void writeSpoke(const RowTable& echo, int64_t spoke);
     void followOwnShip(const RowTable& echo, double seconds);
-    void reproject(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds);
+    // Takes the frame source's frame when it differs enough (or always).
+    void followFrame(const RowTable& echo, double seconds, bool always);
+    void reproject(const RowTable& echo, GeoPoint centre, double rangeNm, double seconds, bool newScale);
     // After a tick's reveal: the pixels it painted over now show what the
     // echo page held, each target's echo where the display shows it.
     // wiped(x, y) is 1 for a pixel the reveal painted, 2 for one the tick
@@ -81,22 +142,42 @@ private:
     // is false for an echo with no pixel wiped.
     template <class MayTouch, class Wiped>
     void notePainted(const RowTable& display, MayTouch mayTouch, Wiped wiped);
+    // The afterglow's step: the display fades, and the pixels whose return
+    // has faded out of sight no longer name a target.
+    void fade(const RowTable& display);
 
     std::unique_ptr<Scene> scene_;
-    Clutter clutter_;
     int64_t rotationMs_;
     int32_t fadeInterval_;
     int64_t ticks_ = 0;
     int32_t ringCounter_ = 10;
-    uint64_t turn_ = 0;  // the beam's turn or the ring's sweep the clutter is drawn for
+    uint64_t turn_ = 0;  // the ring's sweep
     double nextFollow_ = 0;  // simulated seconds: own ship cannot be a pixel off centre before
     int64_t reprojections_ = 0;
-    OperatorControls controls_;
-    // The thresholds of the beam's reveal, for the controls and the range
-    // they were worked out for.
-    std::vector<uint8_t> thresholds_;
-    OperatorControls thresholdsControls_;
-    double thresholdsRangeNm_ = 0;
+    LandSource landSource_;
+    FrameSource frameSource_;
+    std::shared_ptr<const radar::ScanConverter> converter_;
+    int64_t frameChanges_ = 0;
+    // The beam's centre, reach and trace of the last tick, for the trace to
+    // be painted over when own ship's origin has moved since.
+    int32_t beamX_ = kDisplayCentre, beamY_ = kDisplayCentre, beamReach_ = kDisplayRadius;
+    // Off the centre the overlay moves with own ship: it is lifted off the
+    // display before each tick (what it covered put back) and drawn again
+    // after, so that no old ring stays behind.
+    void liftOverlay(const RowTable& display);
+    void layOverlay(const RowTable& display);
+    std::vector<uint8_t> overlayScratch_;
+    std::vector<uint32_t> overlayAt_;  // y * width + x of each pixel it covers
+    std::vector<uint8_t> overlayUnder_;
+    SpokeSink spokeSink_;
+    LandGrid land_;
+    radar::VideoModel video_;
+    radar::Receiver receiver_;
+    int64_t nextSpoke_ = 0;  // the next spoke of the beam's video to compute
+    double videoSeconds_ = -1;  // the simulated time the video's world was fed for
+    // Where the ships were when the video was last computed: what the
+    // display's echoes show.
+    std::vector<Scene::Echo> videoEchoes_;
     // Which target's echo each display pixel shows, row by row (-1 none),
     // and the pixels that name one.
     std::vector<int16_t> paintedBy_;

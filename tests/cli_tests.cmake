@@ -29,3 +29,16 @@ find_package(nlohmann_json REQUIRED)
 tarnscope_gui_test(test_nmea_feed display nlohmann_json::nlohmann_json)
 target_compile_definitions(test_nmea_feed PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
 add_dependencies(test_nmea_feed tarnscope)
+
+# --replay and --gpsd: a scenario rendered with a log shows its AIS targets
+# where the log puts them; the options that do not fit together are refused.
+tarnscope_gui_test(test_replay nav display)
+target_compile_definitions(test_replay PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
+add_dependencies(test_replay tarnscope)
+
+# The tracker in the window (its keys, symbols, status line and alarms) and
+# the real program's $RATTM/$RAOSD under --render --nmea.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+tarnscope_gui_test(test_tracking_window tarnscope_app Qt6::Test)
+target_compile_definitions(test_tracking_window PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")
+add_dependencies(test_tracking_window tarnscope)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end: the real program on Xvfb with the shipped Dover Strait
-# scenario. After a sweep shows the fishing boat west of the radar, the
+# scenario. After a sweep shows the bulk carrier east of the radar, the
 # pointer goes over its echo and a real click sets the markers: the
 # screenshot shows them on the circle through the boat and on the line from
 # the centre through it. Escape, typed for real, takes them off again.
@@ -26,17 +26,19 @@ to_window() { echo $(( 8 + $1 )) $(( menu + 8 + 399 - $2 )); }
 
 # A scenario sweeps from the start.
 sleep 3
-# The fishing boat lies 7.55 nm west of the radar: 126 pixels at 12 nm.
+# The bulk carrier (200 m) lies 6.4 nm east and 0.6 nm north of the radar:
+# 107 and 10 pixels at 12 nm. (The fishing boat further west is too small a
+# return to paint on every scan at 7.5 nm.)
 found=""
 for attempt in 1 2 3 4 5; do
     import -window "$wid" -depth 8 swept.ppm || fail "no screenshot"
-    if found=$(check swept.ppm near 74 200); then break; fi
+    if found=$(check swept.ppm near 307 210); then break; fi
     found=""
     sleep 1
 done
-[ -n "$found" ] || fail "the fishing boat does not show where it should"
+[ -n "$found" ] || fail "the bulk carrier does not show where it should"
 read -r bx by <<< "$found"
-echo "the fishing boat's echo is at display pixel $bx,$by"
+echo "the bulk carrier's echo is at display pixel $bx,$by"
 
 read -r wx wy <<< "$(to_window "$bx" "$by")"
 xdotool mousemove --window "$wid" "$wx" "$wy"

@@ -2,8 +2,9 @@
 """Finds things on the display area of a window screenshot.
 
     marker_check.py SHOT.ppm LEFT TOP PALETTE near X Y
-        prints the display pixel "X Y" (y up from the bottom) of a target's
-        colour (class 6) nearest to (X, Y) within 6 pixels; exits 1 if none.
+        prints the display pixel "X Y" (y up from the bottom) of a radar
+        return's colour (class 7, brightness 1 and up) nearest to (X, Y)
+        within 6 pixels; exits 1 if none.
     marker_check.py SHOT.ppm LEFT TOP PALETTE markers X Y
         checks the markers set by a click on display pixel (X, Y): pixels in
         the markers' colour (code 159) lie on the circle through (X, Y) about
@@ -34,7 +35,7 @@ def main():
     marked = [(x, y) for y in range(400) for x in range(400) if at(x, y) == marker]
     if what == "near":
         cx, cy = int(args[0]), int(args[1])
-        target = {colour[192 + b] for b in range(1, 32)}
+        target = {colour[224 + b] for b in range(1, 32)}
         best = None
         for y in range(cy - 6, cy + 7):
             for x in range(cx - 6, cx + 7):
@@ -43,7 +44,7 @@ def main():
                     if best is None or d < best[0]:
                         best = (d, x, y)
         if best is None:
-            print(f"no target's colour within 6 pixels of {cx},{cy}")
+            print(f"no return's colour within 6 pixels of {cx},{cy}")
             sys.exit(1)
         print(best[1], best[2])
     elif what == "markers":

@@ -1,220 +1,148 @@
-// Gain, sea and rain: with the defaults the beam reveals exactly what the
-// plain sector copy did; lowering the gain takes noise away before a ship;
-// the sea control clears the sea returns and keeps a ship among them; the
-// rain control thins a rain cell and keeps a small strong echo.
+// Gain, sea and rain as the operator meets them: a whole turn of the beam's
+// video through the receiver (receiver.h) with the controls set on the
+// sweep. Lowering the gain takes the noise away before a ship; the sea
+// control clears the sea returns and keeps a ship among them; the rain
+// control thins a rain cell and keeps a strong echo inside it.
 #include "controls.h"
 #include "raster.h"
 #include "scene.h"
 #include "sweep.h"
 
-#include <GeographicLib/Geodesic.hpp>
+#include "scenario_support.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
 
-struct Page {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(400 * 400, 0);
-    RowTable rows{bytes.data(), 400, 400};
-    uint8_t at(int x, int y) const { return bytes[size_t(y) * 400 + x]; }
-};
-
 const GeoPoint kRadar{50.95, 1.45};
 
-GeoPoint direct(double bearing, double nm)
-{
-    GeoPoint p{};
-    GeographicLib::Geodesic::WGS84().Direct(kRadar.latitude, kRadar.longitude, bearing,
-                                            nm * kMetresPerNm, p.latitude, p.longitude);
-    return p;
-}
-
-Scenario scenario(double seaClutter, double noise)
+Scenario scenario(double rangeNm, int seaState)
 {
     Scenario s;
     s.radar.latitude = kRadar.latitude;
     s.radar.longitude = kRadar.longitude;
-    s.radar.rangeNm = 12;
-    s.radar.ringsNm = 3;
+    s.radar.rangeNm = rangeNm;
+    s.radar.ringsNm = rangeNm / 4;
     s.coast.kind = CoastKind::None;
-    s.clutter.sea = seaClutter;
-    s.clutter.seaExtentNm = 3;
-    s.clutter.noise = noise;
+    s.clutter.seaState = seaState;
     return s;
 }
 
 void addShip(Scenario& s, double bearing, double nm, double lengthM = 150)
 {
     TargetSpec t;
-    const GeoPoint at = direct(bearing, nm);
+    const GeoPoint at = direct(kRadar, bearing, nm * kMetresPerNm);
     t.latitude = at.latitude;
     t.longitude = at.longitude;
     t.lengthM = lengthM;
     s.targets.push_back(t);
 }
 
-// The world drawn into an echo page, with its first turn's clutter.
-struct Drawn {
-    Page echo;
+// The echo page after one whole turn of the beam with these controls: the
+// video of every spoke.
+struct Turn {
+    Page echo, display;
     std::unique_ptr<ScenarioSweep> sweep;
-    explicit Drawn(const Scenario& s)
+    Turn(const Scenario& s, const OperatorControls& controls)
         : sweep(std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, std::vector<GeoLine>{})))
     {
+        sweep->setControls(echo.rows, controls);
         sweep->start(echo.rows);
+        for (int n = 0; n < 260; ++n)
+            sweep->tick(echo.rows, display.rows);
     }
 };
-
-// The whole disc revealed in four quarter sectors through the controls.
-Page reveal(const Page& echo, const OperatorControls& c, double seaReachPixels)
-{
-    std::vector<uint8_t> table;
-    FillThresholds(table, c, seaReachPixels);
-    Page display;
-    const int32_t rays[5][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}};
-    for (int q = 0; q < 4; ++q)
-        CopySectorThresholds(echo.rows, display.rows, 200, 200, 200, rays[q][0], rays[q][1],
-                             rays[q + 1][0], rays[q + 1][1], table.data(), kThresholdEntries,
-                             RainMargin(c.rain));
-    return display;
-}
 
 struct Counts {
-    int clutter = 0, ship = 0;
+    int other = 0, ship = 0;
 };
-Counts count(const Page& page)
+// Lit pixels on the ships (within 4 pixels of a ship's block) and elsewhere.
+Counts count(const Turn& turn)
 {
     Counts c;
-    for (uint8_t p : page.bytes) {
-        if (p != 0 && (p >> 5) == kClutterClass)
-            ++c.clutter;
-        if (p == kSceneTargetCode)
-            ++c.ship;
-    }
+    const Scene& scene = turn.sweep->scene();
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            if (turn.echo.at(x, y) == 0)
+                continue;
+            bool onShip = false;
+            for (size_t i = 0; i < scene.scenario().targets.size(); ++i) {
+                const Scene::Echo& e = scene.echo(i);
+                onShip = onShip || (e.shown && x >= e.x0 - 4 && x < e.x0 + e.size + 4 && y >= e.y0 - 4 &&
+                                    y < e.y0 + e.size + 4);
+            }
+            ++(onShip ? c.ship : c.other);
+        }
     return c;
 }
 
 }  // namespace
 
-TEST(Controls, DefaultsRevealWhatThePlainCopyDid)
-{
-    // A busy page: sea returns, rain, noise and ships. Beam ticks of every
-    // size round a whole turn, through the controls' defaults and through
-    // the plain sector copy, leave the same display.
-    Scenario s = scenario(0.8, 0.5);
-    RainSpec rain;
-    const GeoPoint cell = direct(60, 6);
-    rain.latitude = cell.latitude;
-    rain.longitude = cell.longitude;
-    rain.radiusNm = 2;
-    rain.intensity = 0.9;
-    s.rain.push_back(rain);
-    for (int i = 0; i < 12; ++i)
-        addShip(s, i * 30, 1 + i * 0.9);
-    Drawn world(s);
-    std::vector<uint8_t> table;
-    FillThresholds(table, OperatorControls{}, 100);
-    Page plain, controlled;
-    for (uint64_t angle = 0, step = 1 << 20; angle < (1ull << 32); angle += step, step = step * 3 % (1 << 27) + 4096) {
-        int32_t ux, uy, vx, vy;
-        SectorRay(uint32_t(angle), &ux, &uy);
-        SectorRay(uint32_t(std::min<uint64_t>(angle + step, (1ull << 32) - 1)), &vx, &vy);
-        CopySector(world.echo.rows, plain.rows, 200, 200, 200, ux, uy, vx, vy);
-        CopySectorThresholds(world.echo.rows, controlled.rows, 200, 200, 200, ux, uy, vx, vy,
-                             table.data(), kThresholdEntries, RainMargin(0));
-    }
-    EXPECT_GT(count(plain).clutter, 1000);
-    EXPECT_EQ(controlled.bytes, plain.bytes);
-}
-
 TEST(Controls, LoweringTheGainTakesTheNoiseBeforeTheShips)
 {
-    Scenario s = scenario(0, 1);
+    Scenario s = scenario(12, 0);
     addShip(s, 45, 8);
     addShip(s, 200, 10);
-    Drawn world(s);
-    const int allShip = count(world.echo).ship;
-    ASSERT_GT(allShip, 0);
-    int gainWithoutNoise = -1;
-    for (int gain = 50; gain >= 0; --gain) {
+    const Counts full = count(Turn(s, {50, 0, 0}));
+    ASSERT_GT(full.ship, 4);
+    int before = 1 << 30;
+    for (int gain = 100; gain >= 0; gain -= 10) {
         SCOPED_TRACE(gain);
-        const Counts c = count(reveal(world.echo, {gain, 0, 0}, 0));
-        if (c.ship < allShip) {
-            EXPECT_EQ(c.clutter, 0) << "a ship lost before the noise";
+        const Counts c = count(Turn(s, {gain, 0, 0}));
+        // Noise goes with every step down, and all of it before a ship.
+        EXPECT_LE(c.other, before);
+        if (c.ship < full.ship / 2) {
+            EXPECT_EQ(c.other, 0) << "a ship lost before the noise";
         }
-        if (c.clutter == 0 && gainWithoutNoise < 0)
-            gainWithoutNoise = gain;
+        before = c.other;
+        if (gain == 100) {
+            EXPECT_GT(c.other, 50000) << "the receiver's noise speckles the display";
+        }
+        if (gain == 50) {
+            EXPECT_LT(c.other, 60) << "false alarms, 1 in 10,000 cells";
+        }
     }
-    EXPECT_GT(gainWithoutNoise, 0) << "no gain shows the ships without the noise";
-    EXPECT_GT(count(reveal(world.echo, {50, 0, 0}, 0)).clutter, 1000);
-    EXPECT_EQ(count(reveal(world.echo, {0, 0, 0}, 0)).ship, 0);
-
-    // Above the default the receiver's own faint noise comes up, more the
-    // higher the gain; back at the default it is gone again.
-    const int atDefault = count(reveal(world.echo, {50, 0, 0}, 0)).clutter;
-    int before = atDefault;
-    for (int gain : {70, 100}) {
-        world.sweep->setControls(world.echo.rows, {gain, 0, 0});
-        const int now = count(reveal(world.echo, {gain, 0, 0}, 0)).clutter;
-        EXPECT_GT(now, before + 500) << gain;
-        before = now;
-    }
-    world.sweep->setControls(world.echo.rows, {50, 0, 0});
-    EXPECT_EQ(count(reveal(world.echo, {50, 0, 0}, 0)).clutter, atDefault);
 }
 
 TEST(Controls, SeaClearsTheSeaReturnsAndKeepsAShipAmongThem)
 {
-    Scenario s = scenario(1, 0);
-    addShip(s, 120, 1.2);  // well inside the 3 nm of sea returns
-    addShip(s, 300, 9);
-    Drawn world(s);
-    const double reach = kSeaReachPerExtent * 3 * 200 / 12;
-    const int allShip = count(world.echo).ship;
-    const Counts off = count(reveal(world.echo, {50, 0, 0}, reach));
-    EXPECT_GT(off.clutter, 500);
-    EXPECT_EQ(off.ship, allShip);
-    // Half way, the returns thin out from the centre outward.
-    const Counts half = count(reveal(world.echo, {50, 50, 0}, reach));
-    EXPECT_LT(half.clutter, off.clutter);
-    const Counts full = count(reveal(world.echo, {50, 100, 0}, reach));
-    EXPECT_EQ(full.clutter, 0);
-    EXPECT_EQ(full.ship, allShip);
+    Scenario s = scenario(3, 4);
+    addShip(s, 120, 0.6);  // well inside the sea returns
+    addShip(s, 300, 2.5);
+    const Counts off = count(Turn(s, {50, 0, 0}));
+    const Counts half = count(Turn(s, {50, 50, 0}));
+    const Counts full = count(Turn(s, {50, 100, 0}));
+    EXPECT_GT(off.other, 5000);
+    EXPECT_LT(half.other, off.other);
+    EXPECT_LT(full.other, off.other / 10);
+    EXPECT_GT(full.ship, 3);
 }
 
-TEST(Controls, RainThinsARainCellAndKeepsASmallStrongEcho)
+TEST(Controls, RainThinsARainCellAndKeepsAStrongEchoInIt)
 {
-    Scenario s = scenario(0, 0);
+    Scenario s = scenario(12, 0);
     RainSpec rain;
-    const GeoPoint cell = direct(90, 6);
+    const GeoPoint cell = direct(kRadar, 90, 6 * kMetresPerNm);
     rain.latitude = cell.latitude;
     rain.longitude = cell.longitude;
     rain.radiusNm = 2.5;
-    rain.intensity = 1;
+    rain.rateMmH = 25;
     s.rain.push_back(rain);
-    addShip(s, 90, 6, 100);  // inside the cell: a block of 2 x 2 pixels
-    Drawn world(s);
-    const Counts off = count(reveal(world.echo, {50, 0, 0}, 0));
-    const Counts full = count(reveal(world.echo, {50, 0, 100}, 0));
-    ASSERT_GT(off.clutter, 300);
-    EXPECT_LT(full.clutter, off.clutter / 4);
+    addShip(s, 90, 6, 200);
+    const Counts off = count(Turn(s, {50, 0, 0}));
+    const Counts full = count(Turn(s, {50, 0, 100}));
+    ASSERT_GT(off.other, 300);
+    EXPECT_LT(full.other, off.other / 4);
     EXPECT_GT(full.ship, 0);
-    EXPECT_EQ(off.ship, count(world.echo).ship);
 }
 
 TEST(Controls, ValuesStayWithinTheirRange)
 {
     EXPECT_EQ(StepControl(98, 5), 100);
     EXPECT_EQ(StepControl(3, -5), 0);
-    EXPECT_EQ(GainThreshold(50), 1);
-    EXPECT_EQ(GainThreshold(100), 1);
-    EXPECT_EQ(GainThreshold(0), 32);
-    for (int g = 1; g <= 100; ++g)
-        EXPECT_LE(GainThreshold(g), GainThreshold(g - 1));
-    EXPECT_EQ(RainMargin(0), 0);
-    EXPECT_EQ(RainMargin(100), 11);
-    EXPECT_EQ(SeaAddition(100, 0, 50), 30);
-    EXPECT_EQ(SeaAddition(100, 50, 50), 0);
-    EXPECT_EQ(SeaAddition(0, 0, 50), 0);
+    EXPECT_EQ(StepControl(50, 5), 55);
 }

@@ -8,6 +8,7 @@
 // that fit the screen. The scenario sweeps from the start. The designed
 // window without a scenario gets none of it.
 #include "mainform.h"
+#include "presentation.h"
 #include "qt_support.h"
 #include "scenario_controls.h"
 #include "scenario_view.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -69,17 +71,18 @@ std::vector<std::string> lines(const std::string& text)
 }
 
 // The radii of the circles on a display page, read where they cross the
-// column five pixels east of the centre below it, clear of the bearing
-// scale's ticks: each circle once, rounded to the pixel.
+// column twelve pixels east of the centre below it, clear of the bearing
+// scale's ticks and labels and the rings' labels: each circle once, rounded
+// to the pixel.
 std::vector<int> circleRadii(const RowTable& display)
 {
     std::vector<int> radii;
     int previousY = 1000;
     for (int y = 199; y >= 0; --y) {
-        if (GetPixel(display, 205, y) != uint32_t(kSceneOverlayCode))
+        if (GetPixel(display, 212, y) != uint32_t(kSceneOverlayCode))
             continue;
         if (y != previousY - 1)
-            radii.push_back(int(std::lround(std::hypot(5.0, 200.0 - y))));
+            radii.push_back(int(std::lround(std::hypot(12.0, 200.0 - y))));
         previousY = y;
     }
     return radii;
@@ -213,20 +216,30 @@ TEST_F(OperatorWindow, StatusLineOverAShipOpenSeaAndOffTheDisplay)
     EXPECT_EQ(Form1->ClientHeight(), 471 + kStatusHeight);
     EXPECT_EQ(Form1->Button2->Top(), 440);
     EXPECT_EQ(Form1->xmg->Left(), 8);
-    EXPECT_EQ(status()[0], "Range 12 nm   Rings 3 nm   00:00:00   Gain 50  Sea 0  Rain 0");
+    EXPECT_EQ(status()[0], "Range 12 nm   Rings 3 nm   N Up RM   00:00:00   Gain 50  Sea 0  Rain 0");
     EXPECT_EQ(status()[1], "");
 
     // Before the beam has passed it the display shows no echo, and the
-    // status line names none; after a turn it does, over every corner.
+    // status line names none; after a turn it does, over its echo.
     const Scene::Echo ferry = ActiveScenario()->scene().echo(0);
     ASSERT_TRUE(ferry.shown);
     moveTo({ferry.x0, ferry.y0});
     EXPECT_EQ(status()[2], "");
     tick(260);
-    moveTo({ferry.x0, ferry.y0});
+    // The echo starts at the ship's range and lasts the pulse: a pixel of its
+    // block where the display shows it.
+    const auto shownOn = [](const Scene::Echo& e, int target) {
+        for (int32_t y = e.y0; y < e.y0 + e.size; ++y)
+            for (int32_t x = e.x0; x < e.x0 + e.size; ++x)
+                if (ActiveScenario()->paintedTarget(x, y) == target)
+                    return PointerPixel{x, y};
+        ADD_FAILURE() << "no pixel of target " << target << " shown";
+        return PointerPixel{e.x0, e.y0};
+    };
+    moveTo(shownOn(ferry, 0));
     EXPECT_EQ(status()[2], "ferry:  6.00 nm   090.0\u00b0   course 045.0\u00b0   0.0 kn");
     const Scene::Echo other = ActiveScenario()->scene().echo(1);
-    moveTo({other.x0 + other.size - 1, other.y0 + other.size - 1});
+    moveTo(shownOn(other, 1));
     EXPECT_EQ(status()[2].rfind("target 2:  8.00 nm   200.0\u00b0", 0), 0u) << status()[2];
 
     // Open sea due north at 6 nm: 100 pixels up. The position is where the
@@ -370,12 +383,17 @@ TEST_F(OperatorWindow, PlusAndMinusStepTheScaleAndProjectTheWorldAgain)
         // The new rings are on the display at once, the sweep stopped.
         EXPECT_EQ(circleRadii(display()), ringRadii(s.rings, s.range));
         // The shore's far end, 4 nm out on 050, lies where the new scale puts
-        // it (off the display at 3 nm).
+        // it in the land the video reads (off the display at 3 nm).
         const PointerPixel end = pixelAt(50, 4, s.range);
-        if (s.range > 4)
-            EXPECT_EQ(GetPixel(echo(), end.x, end.y), uint32_t(kSceneCoastCode));
-        else
+        if (s.range > 4) {
+            bool land = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    land = land || ActiveScenario()->land().heightAtPage(end.x + dx, end.y + dy) > 0;
+            EXPECT_TRUE(land);
+        } else {
             EXPECT_FALSE(InsideDisplay(end.x, end.y));
+        }
         // The markers keep their range and bearing; the circle follows the scale.
         EXPECT_EQ(ScenarioMarkers().rangeNm, before.rangeNm);
         const double r = before.rangeNm * 200 / s.range;
@@ -442,6 +460,82 @@ TEST_F(OperatorWindow, TheArrowKeysOrderCourseAndSpeedAndTheShipFollows)
             found = found || GetPixel(display, k, y) == uint32_t(kSceneOverlayCode);
         EXPECT_TRUE(found) << "row " << y;
     }
+}
+
+class Presenting : public OperatorWindow {
+protected:
+    Presenting() { radarExtra = "course = 60\n"; }
+};
+
+TEST_F(Presenting, OCyclesTheOrientationTTheMotionCMovesOwnShipAndXResets)
+{
+    // The ferry lies at 6 nm, 090 true; own ship heads 060.
+    const struct {
+        int key;
+        const char* mode;
+        double rotation;
+        int32_t originX, originY;
+    } steps[] = {{'o', "C Up RM", 60, 200, 200}, {'o', "H Up RM", 60, 200, 200}, {'o', "N Up RM", 0, 200, 200},
+                 {'t', "N Up TM", 0, 200, 200},  {'t', "N Up RM", 0, 200, 200}};
+    for (const auto& s : steps) {
+        type(s.key);
+        SCOPED_TRACE(s.mode);
+        EXPECT_NE(status()[0].find(std::string("   ") + s.mode + "   "), std::string::npos) << status()[0];
+        const ScreenFrame& f = ActiveScenario()->frame();
+        EXPECT_NEAR(f.rotationDeg, s.rotation, 1e-9);
+        EXPECT_EQ(f.originX, s.originX);
+        EXPECT_EQ(f.originY, s.originY);
+        // The heading line, drawn at once, at 060 less the rotation.
+        const double a = (60 - s.rotation) * M_PI / 180;
+        for (int r = 30; r <= 150; r += 40) {
+            bool found = false;
+            const double x = 200 + r * std::sin(a), y = 200 + r * std::cos(a);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    found = found || GetPixel(display(), int(std::lround(x)) + dx, int(std::lround(y)) + dy) ==
+                                         uint32_t(kSceneOverlayCode);
+            EXPECT_TRUE(found) << "r " << r;
+        }
+    }
+    // Head up: the pointer over the ferry's echo reads 090 true and 030
+    // relative; where the picture shows it, 30 degrees right of the bow.
+    type('o');
+    type('o');
+    tick(300);
+    const PointerPixel ferry = pixelAt(30, 6, 12);
+    moveTo(ferry);
+    // Within the pixel's own half a degree at 6 nm.
+    double range = 0, trueBearing = 0, relative = 0;
+    ASSERT_EQ(std::sscanf(status()[1].c_str(), "%lf nm %lf\u00b0 (R %lf\u00b0)", &range, &trueBearing, &relative), 3)
+        << status()[1];
+    EXPECT_NEAR(trueBearing, 90, 0.5);
+    EXPECT_NEAR(relative, 30, 0.5);
+    EXPECT_NEAR(range, 6, 0.06);
+    EXPECT_NE(status()[2].find("ferry"), std::string::npos) << status()[2];
+
+    // c: own ship to the pointer (cut back to 0.75 of the radius), c again:
+    // back to the centre.
+    type('o');  // north up again
+    moveTo({100, 200});
+    type('c');
+    EXPECT_EQ(ActiveScenario()->frame().originX, 100);
+    EXPECT_EQ(ActiveScenario()->frame().originY, 200);
+    EXPECT_NE(status()[0].find("Off-centre"), std::string::npos) << status()[0];
+    moveTo({0, 200});
+    type('c');
+    EXPECT_EQ(ActiveScenario()->frame().originX, 200);
+    moveTo({0, 200});
+    type('c');
+    EXPECT_EQ(ActiveScenario()->frame().originX, 50);
+
+    // x in true motion puts own ship half the radius out on the other side.
+    type('c');
+    type('t');
+    type('x');
+    tick(1);
+    EXPECT_EQ(ScenarioPresentation().resets(), 1);
+    const ScreenFrame& f = ActiveScenario()->frame();
+    EXPECT_NEAR(std::hypot(f.originX - 200, f.originY - 200), 100, 1);
 }
 
 TEST_F(OperatorWindow, SpaceStartsAndStopsLikeTheButtonAndTheControlsStep)

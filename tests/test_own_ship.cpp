@@ -150,6 +150,14 @@ TEST(OwnShip, TheCoastLiesWhereTheShipsPositionPutsIt)
     for (int k = 0; k < 24; ++k)
         coast.push_back({direct(start, k * 15.0, 1000 + 200.0 * k)});
     ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    // The land of every view the video reads, and the view it was made for.
+    int landsMade = 0;
+    GeoPoint landCentre{0, 0};
+    sweep.setLandSource([&](const Scenario&, const Projection& view) {
+        ++landsMade;
+        landCentre = view.centre();
+        return LandGrid();
+    });
     Page echo, display;
     sweep.start(echo.rows);
     const double pixel = sweep.scene().projection().metresPerPixel();
@@ -165,32 +173,22 @@ TEST(OwnShip, TheCoastLiesWhereTheShipsPositionPutsIt)
         const double astern = distance(view.centre(), ship);
         EXPECT_LT(astern, pixel) << "tick " << tick;
         EXPECT_NEAR(distance(start, view.centre()) + astern, speedKn * kKnot * t, 1e-6);
-        // Each point is drawn at its pixel from there, within a pixel and a
-        // half of where the ship's position now puts it.
+        // The video reads the land of this view, made when it was taken.
+        EXPECT_EQ(distance(landCentre, view.centre()), 0) << "tick " << tick;
+        // Each point lies at its pixel from there, within a pixel and a half
+        // of where the ship's position now puts it.
         const Projection now(ship, 3);
         for (const GeoLine& line : coast) {
-            const PagePoint exact = now.toPage(line[0]), drawn = view.toPage(line[0]);
-            if (!InsideDisplay(exact.x, exact.y) || !InsideDisplay(drawn.x, drawn.y))
-                continue;
-            // (the grid that draws the coast may place it a hundredth of
-            // a pixel off: a point that close to a pixel's edge may take
-            // the pixel beside)
-            bool found = false;
-            for (int y = int(std::floor(drawn.y - 0.5 - kGridErrorPx)); y <= int(std::floor(drawn.y + 0.5 + kGridErrorPx)); ++y)
-                for (int x = int(std::floor(drawn.x - 0.5 - kGridErrorPx)); x <= int(std::floor(drawn.x + 0.5 + kGridErrorPx)); ++x)
-                    if (std::abs(x - drawn.x) <= 0.5 + kGridErrorPx && std::abs(y - drawn.y) <= 0.5 + kGridErrorPx &&
-                        echo.at(x, y) == kSceneCoastCode) {
-                        found = true;
-                        EXPECT_LE(std::abs(x - exact.x), 1.5 + kGridErrorPx);
-                        EXPECT_LE(std::abs(y - exact.y), 1.5 + kGridErrorPx);
-                    }
-            EXPECT_TRUE(found) << "tick " << tick;
+            const PagePoint exact = now.toPage(line[0]), placed = view.toPage(line[0]);
+            EXPECT_LE(std::abs(placed.x - exact.x), 1.5);
+            EXPECT_LE(std::abs(placed.y - exact.y), 1.5);
         }
     }
     // Projected again once a pixel, no more often.
     const double sailed = speedKn * kKnot * sweep.simulatedSeconds();
     EXPECT_LE(sweep.reprojections(), int64_t(sailed / pixel));
     EXPECT_GE(sweep.reprojections(), int64_t(sailed / (pixel + step)));
+    EXPECT_EQ(landsMade, sweep.reprojections() + 1);  // the first view's, then one a reprojection
 }
 
 TEST(OwnShip, AStillTargetCrossesTheDisplayAtOwnSpeedTheOtherWay)
@@ -239,7 +237,7 @@ TEST(OwnShip, AStillTargetCrossesTheDisplayAtOwnSpeedTheOtherWay)
     }
 }
 
-TEST(OwnShip, AfterLongSailingThePageIsAsAFreshDrawingThere)
+TEST(OwnShip, AfterLongSailingTheShipsAreWhereAFreshSceneHasThem)
 {
     // A coast of many lines over the ship's way, still buoys, crossing ships
     // and a looping ferry: 10,000 ticks, the page projected again hundreds
@@ -281,35 +279,28 @@ TEST(OwnShip, AfterLongSailingThePageIsAsAFreshDrawingThere)
             sweep.tick(echo.rows, display.rows);
         EXPECT_GT(sweep.reprojections(), 300);
 
+        // Every ship where a fresh scene at this view puts it, and the video
+        // painting the ones on the display.
         const Projection& view = sweep.scene().projection();
-        Scenario there = s;
-        there.targets.clear();
-        Scene fresh(there, coast);
-        Page expected;
-        fresh.setView(expected.rows, view.centre(), view.rangeNm(), sweep.simulatedSeconds());
-        std::vector<bool> covered(400 * 400, false);
+        Scene fresh(s, coast);
+        fresh.setView(view.centre(), view.rangeNm(), sweep.simulatedSeconds());
+        int shown = 0, onDisplay = 0;
         for (size_t i = 0; i < s.targets.size(); ++i) {
             const Scene::Echo& e = sweep.scene().echo(i);
+            EXPECT_EQ(e.shown, fresh.echo(i).shown) << i;
+            EXPECT_EQ(e.x0, fresh.echo(i).x0) << i;
+            EXPECT_EQ(e.y0, fresh.echo(i).y0) << i;
             if (!e.shown)
                 continue;
-            for (int y = std::max(0, e.y0); y < std::min(400, e.y0 + e.size); ++y)
-                for (int x = std::max(0, e.x0); x < std::min(400, e.x0 + e.size); ++x)
-                    covered[size_t(y) * 400 + x] = true;
+            ++onDisplay;
+            bool lit = false;
+            for (int y = std::max(0, e.y0 - 3); y < std::min(400, e.y0 + e.size + 3); ++y)
+                for (int x = std::max(0, e.x0 - 3); x < std::min(400, e.x0 + e.size + 3); ++x)
+                    lit = lit || (echo.at(x, y) >> 5) == 7;
+            shown += lit;
         }
-        int differing = 0, coastPixels = 0, shown = 0;
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 400; ++x) {
-                coastPixels += expected.at(x, y) == kSceneCoastCode;
-                if (covered[size_t(y) * 400 + x]) {
-                    EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
-                    ++shown;
-                } else {
-                    differing += echo.at(x, y) != expected.at(x, y);
-                }
-            }
-        EXPECT_GT(coastPixels, 1000);
-        EXPECT_GT(shown, 20);
-        EXPECT_EQ(differing, 0);
+        EXPECT_GE(onDisplay, 3);
+        EXPECT_GE(shown, onDisplay - 1);
     }
 }
 
@@ -333,14 +324,14 @@ TEST(OwnShip, TheHeadingLineShowsOnlyWithACourseOrWayOn)
         int onLine = 0, elsewhere = 0;
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 400; ++x) {
-                if (display.at(x, y) != kSceneOverlayCode || std::hypot(x - 200, y - 200) > 185)
-                    continue;  // the bearing scale lies beyond
+                if (display.at(x, y) != kSceneOverlayCode || std::hypot(x - 200, y - 200) > 170)
+                    continue;  // the bearing scale and its labels lie beyond
                 const double across = std::abs((x - 200) * std::cos(a) - (y - 200) * std::sin(a));
                 const double along = (x - 200) * std::sin(a) + (y - 200) * std::cos(a);
                 (across <= 1.0 && along >= 0 ? onLine : elsewhere) += 1;
             }
         EXPECT_EQ(elsewhere, 0);
-        EXPECT_EQ(onLine > 120, c.line) << onLine;
+        EXPECT_EQ(onLine > 110, c.line) << onLine;
     }
 }
 
@@ -395,15 +386,27 @@ TEST(OwnShip, TheShippedScenarioSailsPastItsCoast)
     ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
     Page echo, display;
     sweep.start(echo.rows);
-    const Page first = echo;
+    // The shore: land cells of the video's land beside water.
+    const auto shore = [](const LandGrid& land) {
+        std::vector<bool> cells(land.heights().size(), false);
+        const int32_t n = land.side();
+        for (int32_t j = 1; j + 1 < n; ++j)
+            for (int32_t i = 1; i + 1 < n; ++i) {
+                const auto at = [&](int32_t a, int32_t b) { return land.heights()[size_t(b) * n + a] > 0; };
+                cells[size_t(j) * n + i] = at(i, j) && !(at(i - 1, j) && at(i + 1, j) && at(i, j - 1) && at(i, j + 1));
+            }
+        return cells;
+    };
+    const std::vector<bool> first = shore(sweep.land());
     for (int n = 0; n < 600; ++n)
         sweep.tick(echo.rows, display.rows);
     EXPECT_GT(sweep.reprojections(), 20);
-    int coastBefore = 0, coastMoved = 0;
-    for (size_t i = 0; i < first.bytes.size(); ++i) {
-        coastBefore += first.bytes[i] == kSceneCoastCode;
-        coastMoved += first.bytes[i] == kSceneCoastCode && echo.bytes[i] != kSceneCoastCode;
+    const std::vector<bool> later = shore(sweep.land());
+    int shoreBefore = 0, shoreMoved = 0;
+    for (size_t i = 0; i < first.size() && i < later.size(); ++i) {
+        shoreBefore += first[i];
+        shoreMoved += first[i] && !later[i];
     }
-    EXPECT_GT(coastBefore, 300);
-    EXPECT_GT(coastMoved, coastBefore / 2);
+    EXPECT_GT(shoreBefore, 300);
+    EXPECT_GT(shoreMoved, shoreBefore / 2);
 }

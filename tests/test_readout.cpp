@@ -44,17 +44,17 @@ TargetSpec ship(const std::string& name, double bearing, double nm, double lengt
 }
 
 // The radii of the circles the overlay drew, read where they cross the
-// column five pixels east of the centre below it, clear of the bearing
-// scale's ticks: each circle once, rounded to the pixel.
+// column twelve pixels east of the centre below it, clear of the bearing
+// scale's ticks and labels and the rings' labels: each circle once, rounded to the pixel.
 std::vector<int> circleRadii(const Page& display)
 {
     std::vector<int> radii;
     int previousY = 1000;
     for (int y = 199; y >= 0; --y) {
-        if (display.at(205, y) != kSceneOverlayCode)
+        if (display.at(212, y) != kSceneOverlayCode)
             continue;
         if (y != previousY - 1)
-            radii.push_back(int(std::lround(std::hypot(5.0, 200.0 - y))));
+            radii.push_back(int(std::lround(std::hypot(12.0, 200.0 - y))));
         previousY = y;
     }
     return radii;
@@ -257,7 +257,7 @@ TEST(Readout, RingsGoWithTheScaleAndTheRimIsAlwaysThere)
         s.radar.ringsNm = c.ringsNm;
         Scene scene(s, {});
         Page echo, display;
-        scene.setView(echo.rows, kRadar, c.viewNm, 0);
+        scene.setView(kRadar, c.viewNm, 0);
         EXPECT_EQ(scene.ringsNm(), c.drawnNm);
         scene.drawOverlay(display.rows);
         std::vector<int> expected;
@@ -277,7 +277,7 @@ TEST(Readout, RingsGoWithTheScaleAndTheRimIsAlwaysThere)
         s.radar.ringsNm = 3;
         Scene scene(s, {});
         Page echo, display;
-        scene.setView(echo.rows, kRadar, range, 0);
+        scene.setView(kRadar, range, 0);
         scene.drawOverlay(display.rows);
         const double rings = range == 12 ? 3 : StandardRingsNm(range);
         const std::vector<int> radii = circleRadii(display);
@@ -357,16 +357,21 @@ TEST(Readout, TheShipNamedIsTheEchoWhereTheDisplayShowsIt)
         for (int n = 0; n < (kind == SweepKind::Beam ? 128 : 140); ++n)
             sweep.tick(echo.rows, display.rows);
 
-        // Named exactly where the display shows the echo.
-        int shown = 0;
+        // Named only where the display shows a return, over the ship's block
+        // as it was when the beam painted it; its arc beyond the block, wider
+        // than the ship, names nothing.
+        int shown = 0, lit = 0;
         for (int32_t y = 0; y < 400; ++y)
             for (int32_t x = 0; x < 400; ++x) {
                 const uint8_t code = display.at(x, y);
-                const bool onShip = (code >> 5) == (kSceneTargetCode >> 5) && (code & 31) != 0;
-                shown += onShip;
-                ASSERT_EQ(sweep.paintedTarget(x, y), onShip ? 0 : -1) << x << "," << y;
+                const bool video = (code >> 5) == 7 && (code & 31) != 0;
+                lit += video;
+                const int named = sweep.paintedTarget(x, y);
+                ASSERT_TRUE(named == -1 || (named == 0 && video)) << x << "," << y << " code " << int(code) << " echo " << int(echo.at(x, y));
+                shown += named == 0;
             }
         EXPECT_GE(shown, 4);
+        EXPECT_GT(lit, shown);
 
         // Where the echo page has it now, the display shows nothing, and the
         // status line names no ship; over what the display shows, it does.
@@ -387,9 +392,10 @@ TEST(Readout, TheShipNamedIsTheEchoWhereTheDisplayShowsIt)
 
 TEST(Readout, OverlappingEchoesAndTheEdgesOfTheirBoxes)
 {
-    // Two ships whose echoes overlap: the one drawn later covers the other
-    // where they meet. After a whole turn each pixel names the ship whose
-    // box covers it, and not one pixel beyond either box.
+    // Two ships whose boxes overlap: the later one names the pixels where
+    // they meet. After a whole turn each pixel named is one the display
+    // shows a return on, in the box of the ship it names, and not one pixel
+    // beyond either box.
     Scenario s = openSea(0.25);
     s.radar.ringsGiven = true;
     s.radar.ringsNm = 0;
@@ -409,13 +415,19 @@ TEST(Readout, OverlappingEchoesAndTheEdgesOfTheirBoxes)
     for (int32_t y = 0; y < 400; ++y)
         for (int32_t x = 0; x < 400; ++x) {
             const int expected = inside(b, x, y) ? 1 : inside(a, x, y) ? 0 : -1;
-            first += expected == 0;
-            second += expected == 1;
-            ASSERT_EQ(sweep.paintedTarget(x, y), expected) << x << "," << y;
+            const int named = sweep.paintedTarget(x, y);
+            if (named < 0)
+                continue;
+            ASSERT_EQ(named, expected) << x << "," << y;
+            ASSERT_NE(display.at(x, y), 0) << x << "," << y;
+            first += named == 0;
+            second += named == 1;
         }
-    // They do overlap, and each shows some of itself.
-    EXPECT_LT(first, a.size * a.size);
-    EXPECT_EQ(second, b.size * b.size);
+    // They do overlap, and each is named where it shows.
+    EXPECT_TRUE(inside(a, b.x0, b.y0) || inside(a, b.x0 + b.size - 1, b.y0 + b.size - 1) ||
+                inside(a, b.x0, b.y0 + b.size - 1) || inside(a, b.x0 + b.size - 1, b.y0));
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, 0);
     EXPECT_GT(first, 0);
     // Off the page: none.
     EXPECT_EQ(sweep.paintedTarget(-1, 200), -1);

@@ -147,14 +147,14 @@ course = 360
     EXPECT_EQ(s.targets[2].longitude, 1.33);
     EXPECT_EQ(s.targets[2].speedKn, 18);
     EXPECT_TRUE(s.targets[2].loop);
-    EXPECT_EQ(s.clutter.sea, 0.5);
-    EXPECT_EQ(s.clutter.seaExtentNm, 3);
-    EXPECT_EQ(s.clutter.noise, 0.1);
+    // The older sea strength 0.5 is sea state 3 (6 x sea, rounded), the older
+    // intensity 0.6 a rate of 0.5 x 100^0.6 mm/h.
+    EXPECT_EQ(s.clutter.seaState, 3);
     ASSERT_EQ(s.rain.size(), 1u);
     EXPECT_EQ(s.rain[0].latitude, 51.2);
     EXPECT_EQ(s.rain[0].longitude, 1.7);
     EXPECT_EQ(s.rain[0].radiusNm, 1.5);
-    EXPECT_EQ(s.rain[0].intensity, 0.6);
+    EXPECT_NEAR(s.rain[0].rateMmH, 7.924, 1e-3);
     EXPECT_EQ(s.rain[0].course, 45);
     EXPECT_EQ(s.rain[0].speedKn, 15);
     // Orders in the file's order; a course or a speed left out is not given.
@@ -197,11 +197,14 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_TRUE(s.orders.empty());
     EXPECT_EQ(s.coast.kind, CoastKind::World);
     EXPECT_TRUE(s.targets.empty());
-    EXPECT_EQ(s.clutter.sea, 0);
-    EXPECT_EQ(s.clutter.seaExtentNm, 2);
-    EXPECT_EQ(s.clutter.noise, 0);
+    EXPECT_EQ(s.clutter.seaState, 0);
+    EXPECT_EQ(s.clutter.windFromDeg, 0);
+    EXPECT_EQ(s.radar.band, RadarBand::X);
+    EXPECT_EQ(s.radar.antennaHeightM, 15);
+    EXPECT_EQ(s.radar.beamwidthDeg, 0);  // the band's own
+    EXPECT_EQ(s.radar.pulseUs, 0);       // the range scale's own
     ASSERT_EQ(s.rain.size(), 1u);
-    EXPECT_EQ(s.rain[0].intensity, 0.5);
+    EXPECT_EQ(s.rain[0].rateMmH, 5);
     EXPECT_EQ(s.rain[0].course, 0);
     EXPECT_EQ(s.rain[0].speedKn, 0);
 
@@ -237,6 +240,57 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
               "\xc3\x8ele");
     EXPECT_EQ(ParseScenario("title = \"\"\"a \\\n   \xe6\x9d\xb1\xc3\xa9\"\"\"\n" + kRadar, "x.toml").title,
               "a \xe6\x9d\xb1\xc3\xa9");
+}
+
+// The radar's, the targets', the sea's and the rain's keys for the video.
+TEST(ScenarioFile, RadarTargetSeaAndRainKeysForTheVideo)
+{
+    const Scenario s = ParseScenario(R"([radar]
+latitude = 1
+longitude = 2
+band = "S"
+antenna_height_m = 22.5
+beamwidth_deg = 1.9
+pulse_us = 0.25
+[clutter]
+sea_state = 5
+wind_from = 225
+[[rain]]
+latitude = 1
+longitude = 2
+radius_nm = 1
+rate_mm_h = 150
+[[target]]
+latitude = 1
+longitude = 2
+type = "buoy"
+[[target]]
+latitude = 1
+longitude = 2
+type = "ship_500gt"
+length_m = 60
+rcs_m2 = 4000
+height_m = 7
+)", "x.toml");
+    EXPECT_EQ(s.radar.band, RadarBand::S);
+    EXPECT_EQ(s.radar.antennaHeightM, 22.5);
+    EXPECT_EQ(s.radar.beamwidthDeg, 1.9);
+    EXPECT_EQ(s.radar.pulseUs, 0.25);
+    EXPECT_EQ(s.clutter.seaState, 5);
+    EXPECT_EQ(s.clutter.windFromDeg, 225);
+    EXPECT_EQ(s.rain[0].rateMmH, 150);
+    ASSERT_EQ(s.targets.size(), 2u);
+    // A type without a length is as long as the type; no rcs or height of
+    // its own leaves them to the type.
+    EXPECT_EQ(s.targets[0].type, "buoy");
+    EXPECT_EQ(s.targets[0].lengthM, 1);
+    EXPECT_EQ(s.targets[0].rcsM2, 0);
+    EXPECT_EQ(s.targets[0].heightM, 0);
+    EXPECT_EQ(s.targets[1].lengthM, 60);
+    EXPECT_EQ(s.targets[1].rcsM2, 4000);
+    EXPECT_EQ(s.targets[1].heightM, 7);
+    EXPECT_EQ(ParseScenario(kRadar + "[clutter]\nsea = 1\n", "x.toml").clutter.seaState, 6);
+    EXPECT_EQ(ParseScenario(kRadar + "[clutter]\nsea = 0.05\nnoise = 1\nsea_extent_nm = 3\n", "x.toml").clutter.seaState, 0);
 }
 
 // The AIS keys of [[target]], and what a target sends without them: AIS when
@@ -343,6 +397,26 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
         {"speed = 1\n" + kRadar, "unknown key 'speed' at the top level", 1, 1},
         {kRadar + "[coast]\nfile = \"x\"\n", "unknown key 'file' in [coast]", 5, 1},
         {kRadar + "[clutter]\nrain = 1\n", "unknown key 'rain' in [clutter]", 5, 1},
+        {kRadar + "band = \"K\"\n", "band must be \"X\" or \"S\" (got \"K\")", 4, 8},
+        {kRadar + "antenna_height_m = 0\n", "antenna_height_m must be above 0 and at most 100 (got 0)", 4, 20},
+        {kRadar + "antenna_height_m = 101\n", "antenna_height_m must be above 0 and at most 100", 4, 20},
+        {kRadar + "beamwidth_deg = 0.2\n", "beamwidth_deg must be between 0.3 and 10 (got 0.2)", 4, 17},
+        {kRadar + "pulse_us = 3\n", "pulse_us must be between 0.05 and 2 (got 3)", 4, 12},
+        {kRadar + "[clutter]\nsea_state = 10\n", "sea_state must be between 0 and 9 (got 10)", 5, 13},
+        {kRadar + "[clutter]\nsea_state = 2.5\n", "sea_state must be an integer (got a floating-point number)", 5, 13},
+        {kRadar + "[clutter]\nwind_from = 361\n", "wind_from must be between 0 and 360 (got 361)", 5, 13},
+        {kRadar + "[clutter]\nsea_state = 2\nsea = 0.5\n", "give sea_state or the older sea, not both", 6, 7},
+        {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\nrate_mm_h = 0.4\n",
+         "[[rain]] 1: rate_mm_h must be between 0.5 and 150 (got 0.4)", 8, 13},
+        {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\nrate_mm_h = 4\nintensity = 0.5\n",
+         "[[rain]] 1: give rate_mm_h or the older intensity, not both", 9, 13},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\ntype = \"tanker\"\n",
+         "[[target]] 1: type must be one of \"ship_5000gt\", \"ship_500gt\", \"small_vessel_reflector\", "
+         "\"buoy_reflector\", \"buoy\", \"small_vessel\" (got \"tanker\")", 7, 8},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nrcs_m2 = 0\n",
+         "[[target]] 1: rcs_m2 must be above 0 and at most 10000000 (got 0)", 7, 10},
+        {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nheight_m = -1\n",
+         "[[target]] 1: height_m must be above 0 and at most 100 (got -1)", 7, 12},
         {kRadar + "[[target]]\nlatitude = 0\nlongitude = 0\nheading = 3\n",
          "unknown key 'heading' in [[target]] 1", 7, 1},
         {kRadar + "[[rain]]\nlatitude = 0\nlongitude = 0\nradius_nm = 1\nsize = 3\n",
@@ -689,3 +763,63 @@ TEST(ScenarioFile, MapPathIsTakenFromTheScenarioFolder)
 }
 
 }  // namespace
+
+// The tracker's keys: [[target]] acquire and the [tracking] table, with
+// their defaults, and each wrong value named where it stands.
+TEST(ScenarioFile, TrackingKeys)
+{
+    const Scenario defaults = ParseScenario(kRadar, "x.toml");
+    EXPECT_TRUE(defaults.tracking.guardZones.empty());
+    EXPECT_EQ(defaults.tracking.cpaLimitNm, 1.0);
+    EXPECT_EQ(defaults.tracking.tcpaLimitMin, 12);
+    EXPECT_EQ(defaults.tracking.vectorMin, 6);
+    EXPECT_EQ(defaults.tracking.vectors, MotionReference::Relative);
+    EXPECT_EQ(defaults.tracking.trails, MotionReference::Relative);
+    EXPECT_EQ(defaults.tracking.trailMin, 3);
+
+    const Scenario s = ParseScenario(kRadar + "[[target]]\nlatitude = 51\nlongitude = 1\nacquire = true\n"
+                                              "[tracking]\nguard_zone = [{range_nm = [2, 4], bearing = [300, 60]}, "
+                                              "{range_nm = [0, 1.5], bearing = [0, 0]}]\ncpa_limit_nm = 0.5\n"
+                                              "tcpa_limit_min = 6\nvector_min = 12\nvectors = \"true\"\n"
+                                              "trails = \"true\"\ntrail_min = \"continuous\"\n",
+                                     "x.toml");
+    EXPECT_TRUE(s.targets[0].acquire);
+    ASSERT_EQ(s.tracking.guardZones.size(), 2u);
+    EXPECT_EQ(s.tracking.guardZones[0].innerNm, 2);
+    EXPECT_EQ(s.tracking.guardZones[0].outerNm, 4);
+    EXPECT_EQ(s.tracking.guardZones[0].startDeg, 300);
+    EXPECT_EQ(s.tracking.guardZones[0].endDeg, 60);
+    EXPECT_EQ(s.tracking.cpaLimitNm, 0.5);
+    EXPECT_EQ(s.tracking.tcpaLimitMin, 6);
+    EXPECT_EQ(s.tracking.vectorMin, 12);
+    EXPECT_EQ(s.tracking.vectors, MotionReference::True);
+    EXPECT_EQ(s.tracking.trails, MotionReference::True);
+    EXPECT_EQ(s.tracking.trailMin, 0);
+    EXPECT_EQ(ParseScenario(kRadar + "[tracking]\ntrail_min = 0.5\n", "x.toml").tracking.trailMin, 0.5);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"[tracking]\ncpa_limit_nm = 0\n", "bad.toml:5:16: cpa_limit_nm must be above 0 and at most 20 (got 0)"},
+        {"[tracking]\ntcpa_limit_min = -1\n", "bad.toml:5:18: tcpa_limit_min must be above 0 and at most 60 (got -1)"},
+        {"[tracking]\nvectors = \"up\"\n", "bad.toml:5:11: vectors must be \"relative\" or \"true\" (got \"up\")"},
+        {"[tracking]\ntrail_min = 2\n",
+         "bad.toml:5:13: trail_min must be 0.5, 1, 3, 6, 12 or \"continuous\" (got 2)"},
+        {"[tracking]\ntrail_min = \"long\"\n",
+         "bad.toml:5:13: trail_min must be 0.5, 1, 3, 6, 12 or \"continuous\" (got \"long\")"},
+        {"[tracking]\nguard_zone = [{range_nm = [4, 2], bearing = [0, 90]}]\n",
+         "bad.toml:5:27: [tracking] guard_zone 1: range_nm must be [inner, outer] with inner below outer (got [4, 2])"},
+        {"[tracking]\nguard_zone = [{range_nm = [1, 2], bearing = [0, 400]}]\n",
+         "bad.toml:5:49: [tracking] guard_zone 1: bearing must be between 0 and 360 (got 400)"},
+        {"[tracking]\nguard_zone = [{range_nm = [1, 2]}]\n",
+         "bad.toml:5:15: missing required key 'bearing' in [tracking] guard_zone 1"},
+        {"[tracking]\nguard_zone = [{range_nm = [1, 2], bearing = [0, 1], x = 1}]\n",
+         "bad.toml:5:53: unknown key 'x' in [tracking] guard_zone 1"},
+        {"[tracking]\nguard_zone = [{range_nm = [1, 2], bearing = [0, 1]}, {range_nm = [1, 2], bearing = [0, 1]}, "
+         "{range_nm = [1, 2], bearing = [0, 1]}]\n",
+         "bad.toml:5:93: guard_zone holds at most 2 zones (got 3)"},
+        {"[tracking]\nguard_zone = 3\n", "bad.toml:5:14: guard_zone must be an array of tables (got an integer)"},
+        {"[[target]]\nlatitude = 0\nlongitude = 0\nacquire = 1\n",
+         "bad.toml:7:11: [[target]] 1: acquire must be true or false (got an integer)"},
+    };
+    for (const auto& [text, message] : cases)
+        EXPECT_EQ(errorOf(kRadar + text), message) << text;
+}

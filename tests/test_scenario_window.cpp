@@ -33,7 +33,8 @@ void writeFile(const std::string& name, const std::string& text)
     std::ofstream(name, std::ios::binary) << text;
 }
 
-// A small scenario: no coast, one ship east of the radar at 7 nm, sea clutter.
+// A small scenario: no coast, one large ship east of the radar at 7 nm, sea
+// clutter.
 const char* const kScenario = R"(title = "Test Bay"
 [radar]
 latitude = 50.95
@@ -48,6 +49,7 @@ sea = 0.7
 name = "ship"
 latitude = 50.95
 longitude = 1.635
+length_m = 200
 )";
 
 class ScenarioWindow : public ::testing::Test {
@@ -79,20 +81,16 @@ TEST_F(ScenarioWindow, TakesOverThePagesTheTimerAndTheTitle)
     EXPECT_TRUE(Form1->Timer1->Enabled());
     EXPECT_EQ(Form1->Caption(), "Tarnscope - Test Bay");
 
-    // The designed map and target are gone from the echo page: only the
-    // scenario's ship and its clutter remain. The display holds the rings
-    // and the bearing scale alone.
+    // The designed map and target are gone from the echo page, which the
+    // beam fills with the scenario's video as it turns. The display holds the
+    // rings and the bearing scale alone.
     const RowTable& echo = Form1->xmg->FRowTables[kEchoPage];
     const RowTable& display = Form1->xmg->FRowTables[kDisplayPage];
     const Scene::Echo ship = ActiveScenario()->scene().echo(0);
     ASSERT_TRUE(ship.shown);
     for (int32_t y = 0; y < 400; ++y)
         for (int32_t x = 0; x < 400; ++x) {
-            const uint32_t code = GetPixel(echo, x, y);
-            const bool onShip = x >= ship.x0 && x < ship.x0 + ship.size && y >= ship.y0 &&
-                                y < ship.y0 + ship.size;
-            ASSERT_TRUE(onShip ? code == uint32_t(kSceneTargetCode) : (code >> 5) == 0)
-                << x << "," << y << ": " << code;
+            ASSERT_EQ(GetPixel(echo, x, y), 0u) << x << "," << y;
             const uint32_t shown = GetPixel(display, x, y);
             ASSERT_TRUE(shown == 0 || shown == uint32_t(kSceneOverlayCode)) << x << "," << y;
         }
@@ -105,11 +103,16 @@ TEST_F(ScenarioWindow, TakesOverThePagesTheTimerAndTheTitle)
     for (int n = 0; n < 70; ++n)
         Form1->Timer1->OnTimer(Form1->Timer1);
     EXPECT_EQ(ActiveScenario()->ticks(), 70);
-    EXPECT_EQ(GetPixel(display, ship.x0, ship.y0) >> 5, uint32_t(kSceneTargetCode >> 5));
-    const uint32_t* row = Form1->xmg->PictureLine(399 - ship.y0);
-    const PALETTEENTRY& colour =
-        Form1->xmg->FPalBlocks[kDisplayPage]->palPalEntry[GetPixel(display, ship.x0, ship.y0)];
-    EXPECT_EQ(row[ship.x0] & 0xffffff,
+    // The ship's echo, in the video's class, on its block.
+    int32_t sx = -1, sy = -1;
+    for (int32_t y = ship.y0; y < ship.y0 + ship.size; ++y)
+        for (int32_t x = ship.x0; x < ship.x0 + ship.size; ++x)
+            if ((GetPixel(display, x, y) >> 5) == 7 && (GetPixel(display, x, y) & 31) != 0)
+                sx = x, sy = y;
+    ASSERT_GE(sx, 0) << "no echo on the ship";
+    const uint32_t* row = Form1->xmg->PictureLine(399 - sy);
+    const PALETTEENTRY& colour = Form1->xmg->FPalBlocks[kDisplayPage]->palPalEntry[GetPixel(display, sx, sy)];
+    EXPECT_EQ(row[sx] & 0xffffff,
               (uint32_t(colour.peRed) << 16) | (uint32_t(colour.peGreen) << 8) | colour.peBlue);
     delete Form1;
     Form1 = nullptr;
@@ -213,7 +216,7 @@ TEST_F(ScenarioWindow, RangeAndZoomOnTheCommandLine)
     const auto shipNear = [](const QImage& png, int x, int zoom = 1) {
         for (int dx = -3; dx <= 3; ++dx)
             for (int dy = -3; dy <= 3; ++dy)
-                if (png.pixelIndex((x + dx) * zoom, (199 + dy) * zoom) >> 5 == kSceneTargetCode >> 5)
+                if (png.pixelIndex((x + dx) * zoom, (199 + dy) * zoom) >> 5 == 7)
                     return true;
         return false;
     };

@@ -1,15 +1,18 @@
 // The scenario's world on the pages: the projection against GeographicLib's
 // own geodesic problems, ships where their range, bearing and motion put
-// them, the coast kept intact under moving ships, the beam and the clutter.
+// them, the land of a map in the video, the beam, and sea and rain where
+// they belong.
 #include "raster.h"
 #include "scene.h"
 #include "sweep.h"
+#include "video.h"
 
 #include "scenario_support.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -95,8 +98,7 @@ TEST(Scene, TargetsLieAtTheirRangeAndBearing)
         s.targets.push_back(t);
     }
     Scene scene(s, {});
-    Page echo;
-    scene.draw(echo.rows);
+    scene.place();
     for (size_t i = 0; i < std::size(placed); ++i) {
         SCOPED_TRACE(i);
         const Scene::Echo& e = scene.echo(i);
@@ -113,13 +115,12 @@ TEST(Scene, TargetsLieAtTheirRangeAndBearing)
         const double lengthPixels = placed[i].lengthM / scene.projection().metresPerPixel();
         EXPECT_GE(e.size, 2);
         EXPECT_GE(e.size, std::min(24, int(std::floor(lengthPixels))));
-        for (int y = e.y0; y < e.y0 + e.size; ++y)
-            for (int x = e.x0; x < e.x0 + e.size; ++x)
-                EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
+        EXPECT_NEAR(scene.targetPage(i).x, want.x, 1e-6);
+        EXPECT_NEAR(scene.targetPage(i).y, want.y, 1e-6);
     }
 }
 
-TEST(Scene, MovingShipsFollowTheGeodesicAndLeaveThePageAsItWas)
+TEST(Scene, MovingShipsFollowTheGeodesicAndTheVideoHoldsOnlyItsOwnClass)
 {
     // A ship crossing a coast of many lines, two ships overlapping, one that
     // leaves the display and comes back from the other side's view.
@@ -172,36 +173,13 @@ TEST(Scene, MovingShipsFollowTheGeodesicAndLeaveThePageAsItWas)
             EXPECT_LE(std::abs(got.y - want.y), 1.0) << "ship " << i << " at tick " << tick;
         }
     }
-    // Outside the echoes shown now, the page is the coast as drawn afresh.
-    Scenario coastOnly = scenarioCopy;
-    coastOnly.targets.clear();
-    Scene fresh(coastOnly, coast);
-    Page expected;
-    fresh.draw(expected.rows);
-    std::vector<bool> covered(400 * 400, false);
-    for (size_t i = 0; i < std::size(ships); ++i) {
-        const Scene::Echo& e = sweep.scene().echo(i);
-        if (!e.shown)
-            continue;
-        for (int y = e.y0; y < e.y0 + e.size; ++y)
-            for (int x = e.x0; x < e.x0 + e.size; ++x)
-                if (x >= 0 && x < 400 && y >= 0 && y < 400)
-                    covered[size_t(y) * 400 + x] = true;
-    }
-    int differing = 0, coastPixels = 0;
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 400; ++x) {
-            coastPixels += expected.at(x, y) == kSceneCoastCode;
-            if (covered[size_t(y) * 400 + x])
-                EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
-            else
-                differing += echo.at(x, y) != expected.at(x, y);
-        }
-    EXPECT_GT(coastPixels, 1000);
-    EXPECT_EQ(differing, 0);
+    // The echo page is the video: every return in class 7, nothing else.
+    for (uint8_t code : echo.bytes)
+        EXPECT_TRUE(code == 0 || (code >> 5) == 7);
+    EXPECT_GT(std::count_if(echo.bytes.begin(), echo.bytes.end(), [](uint8_t c) { return c != 0; }), 5);
 }
 
-TEST(Scene, GeoJsonSquareIslandDrawsItsEdgesWhereTheProjectionPutsThem)
+TEST(Scene, GeoJsonSquareIslandShowsItsFaceWhereTheProjectionPutsIt)
 {
     const GeoPoint radar{43.30, 5.35};
     // An island of 1 x 1 arc minutes north-east of the radar.
@@ -218,32 +196,38 @@ TEST(Scene, GeoJsonSquareIslandDrawsItsEdgesWhereTheProjectionPutsThem)
     Scenario s = baseScenario(radar, 3);
     s.coast.kind = CoastKind::GeoJson;
     s.coast.file = file;
-    Scene scene(s, LoadCoast(s));
+    ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
     std::filesystem::remove(file);
-    Page echo;
-    scene.draw(echo.rows);
-    const Projection& p = scene.projection();
-    // Points along each edge, and the middle, which stays empty.
-    const GeoPoint corners[5] = {{lat0, lon0}, {lat0, lon0 + side}, {lat0 + side, lon0 + side},
-                                 {lat0 + side, lon0}, {lat0, lon0}};
-    int drawn = 0;
-    for (int edge = 0; edge < 4; ++edge)
-        for (double t = 0; t <= 1.0; t += 0.125) {
+    Page echo, display;
+    sweep.start(echo.rows);
+    for (int n = 0; n < 260; ++n)
+        sweep.tick(echo.rows, display.rows);
+    const Projection& p = sweep.scene().projection();
+    // The island's south and west edges face the radar: lit along them. Its
+    // far side lies in its own shadow; the water round it is dark.
+    const GeoPoint corners[3] = {{lat0 + side, lon0}, {lat0, lon0}, {lat0, lon0 + side}};
+    int lit = 0, looked = 0;
+    for (int edge = 0; edge < 2; ++edge)
+        for (double t = 0.125; t <= 0.875; t += 0.125) {
             const GeoPoint g{corners[edge].latitude + t * (corners[edge + 1].latitude - corners[edge].latitude),
                              corners[edge].longitude + t * (corners[edge + 1].longitude - corners[edge].longitude)};
             const PagePoint at = p.toPage(g);
-            const int x = int(std::lround(at.x)), y = int(std::lround(at.y));
-            // The drawn line passes through this pixel or one beside it.
             bool found = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    found |= echo.at(x + dx, y + dy) == kSceneCoastCode;
-            EXPECT_TRUE(found) << "edge " << edge << " at " << t;
-            drawn += found;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    found |= (echo.at(int(std::lround(at.x)) + dx, int(std::lround(at.y)) + dy) >> 5) == 7;
+            lit += found;
+            ++looked;
         }
-    const PagePoint middle = p.toPage({lat0 + side / 2, lon0 + side / 2});
-    EXPECT_EQ(echo.at(int(std::lround(middle.x)), int(std::lround(middle.y))), 0);
-    EXPECT_EQ(drawn, 36);
+    EXPECT_GE(lit, looked - 1);
+    int water = 0;
+    // Water half a side south of the island, between it and the radar.
+    const PagePoint beyond = p.toPage({lat0 - side / 2, lon0 + side / 2});
+    ASSERT_TRUE(InsideDisplay(beyond.x, beyond.y));
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx)
+            water += echo.at(int(std::lround(beyond.x)) + dx, int(std::lround(beyond.y)) + dy) != 0;
+    EXPECT_EQ(water, 0);
 }
 
 // A map's mistake is reported at its own line and column, and with the
@@ -307,9 +291,9 @@ TEST(Sweep, TheTraceLiesAtTheBeamsBearing)
                     ++onTrace;
                 }
             // One pixel for each step along the trace's major axis, but
-            // where the range rings and the bearing scale cross it.
+            // where the range rings, the bearing scale and its labels cross it.
             const int steps = int(200 * std::max(std::abs(ex), std::abs(ey)));
-            EXPECT_GE(onTrace, steps - 16) << "rotation " << rotation << " tick " << n;
+            EXPECT_GE(onTrace, steps - 24) << "rotation " << rotation << " tick " << n;
         }
     }
 }
@@ -329,9 +313,11 @@ TEST(Sweep, AnEchoShowsOnlyOnceTheBeamHasPassedIt)
     sweep.start(echo.rows);
     const Scene::Echo e = sweep.scene().echo(0);
     auto shown = [&] {
-        for (int y = e.y0; y < e.y0 + e.size; ++y)
-            for (int x = e.x0; x < e.x0 + e.size; ++x)
-                if ((display.at(x, y) >> 5) == (kSceneTargetCode >> 5))
+        // The echo starts at the ship's range and lasts the pulse: around
+        // its block, by two pixels.
+        for (int y = e.y0 - 2; y < e.y0 + e.size + 2; ++y)
+            for (int x = e.x0 - 2; x < e.x0 + e.size + 2; ++x)
+                if ((display.at(x, y) >> 5) == 7)
                     return true;
         return false;
     };
@@ -346,11 +332,10 @@ TEST(Sweep, AnEchoShowsOnlyOnceTheBeamHasPassedIt)
 
 namespace {
 
-// Pixels holding clutter (class 0, brightness above 0) in the echo page after
-// the first turn's renewal.
-Page clutterPage(const Scenario& s, std::vector<GeoLine> coast = {}, int ticks = 0)
+// The echo page after ticks of the beam: the video of the spokes swept.
+Page videoPage(const Scenario& s, int ticks)
 {
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::move(coast)));
+    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
     Page echo, display;
     sweep.start(echo.rows);
     for (int n = 0; n < ticks; ++n)
@@ -358,50 +343,26 @@ Page clutterPage(const Scenario& s, std::vector<GeoLine> coast = {}, int ticks =
     return echo;
 }
 
-int countClutter(const Page& page)
-{
-    int count = 0;
-    for (uint8_t b : page.bytes)
-        count += b != 0 && (b >> 5) == kClutterClass;
-    return count;
-}
-
-Scenario clutterScenario()
-{
-    Scenario s = baseScenario({50.95, 1.45}, 12);
-    s.clutter.sea = 0.8;
-    s.clutter.seaExtentNm = 3;
-    return s;
-}
-
 }  // namespace
 
-TEST(Clutter, SameSeedSamePictureAndEachTurnNew)
+TEST(Video, SeaAndRainStayWhereTheyBelong)
 {
-    Scenario s = clutterScenario();
-    s.clutter.noise = 0.3;
-    const Page a = clutterPage(s), b = clutterPage(s);
-    EXPECT_EQ(a.bytes, b.bytes);
-    EXPECT_GT(countClutter(a), 200);
-    s.radar.seed = 2;
-    EXPECT_NE(clutterPage(s).bytes, a.bytes);
-    s.radar.seed = 1;
-    // A turn later (256 ticks at 2.56 s) the returns are new ones.
-    EXPECT_NE(clutterPage(s, {}, 256).bytes, a.bytes);
-}
-
-TEST(Clutter, EachKindStaysWhereItBelongs)
-{
-    // Sea returns within their extent.
-    Scenario sea = clutterScenario();
-    const Page seaPage = clutterPage(sea);
-    const double extentPixels = 3.0 / 12 * 200;
+    // The sea's returns near the radar, thinning out by the reach its state
+    // gives them; nothing beyond but the receiver's false alarms.
+    Scenario sea = baseScenario({50.95, 1.45}, 6);
+    sea.clutter.seaState = 4;
+    const Page seaPage = videoPage(sea, 260);
+    const radar::RadarSettings settings = radar::videoSettings(sea, 6);
+    const double reachPixels = radar::seaReachM(settings, 4) / (6 * kMetresPerNm) * 200;
+    int near = 0, far = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x)
-            if (seaPage.at(x, y) != 0) {
-                EXPECT_LE(std::hypot(x - 200, y - 200), extentPixels) << x << "," << y;
-            }
-    EXPECT_GT(countClutter(seaPage), 100);
+            if (seaPage.at(x, y) != 0)
+                (std::hypot(x - 200, y - 200) <= 1.3 * reachPixels ? near : far) += 1;
+    // (A pixel holds the brightest of the 2 or 3 cells it spans: noise alone
+    // lights about 2.6 in 10,000 pixels a turn, some 33 over the disc.)
+    EXPECT_GT(near, 1000);
+    EXPECT_LT(far, 80);
 
     // Rain within its cell, which drifts with simulated time.
     Scenario rain = baseScenario({50.95, 1.45}, 12);
@@ -410,68 +371,33 @@ TEST(Clutter, EachKindStaysWhereItBelongs)
     cell.latitude = c.latitude;
     cell.longitude = c.longitude;
     cell.radiusNm = 2;
-    cell.intensity = 0.8;
+    cell.rateMmH = 16;
     cell.course = 180;
     cell.speedKn = 20;
     rain.rain.push_back(cell);
     rain.radar.timeFactor = 100;
-    // After the first turn (2.56 s, 256 s simulated) the cell has moved 1.4 nm south.
-    const Page rainPage = clutterPage(rain, {}, 256);
+    // Half a turn (128 ticks, 128 s simulated), the cell has moved 0.7 nm
+    // south; the beam has swept it by then.
+    const Page rainPage = videoPage(rain, 128);
     const Projection projection({50.95, 1.45}, 12);
-    const PagePoint centre = projection.toPage(direct(c, 180, 20 * 1852.0 / 3600 * 256));
-    int inside = 0;
+    int inside = 0, outside = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x)
             if (rainPage.at(x, y) != 0) {
-                EXPECT_LE(std::hypot(x - centre.x, y - centre.y), 2.0 / 12 * 200 + 0.5);
-                ++inside;
+                // Where the cell was while the beam crossed it, about 0.3 to 0.6 nm south.
+                bool in = false;
+                for (double s : {0.2, 0.45, 0.7}) {
+                    const PagePoint at = projection.toPage(direct(c, 180, s * kMetresPerNm));
+                    in = in || std::hypot(x - at.x, y - at.y) <= 2.0 / 12 * 200 + 1;
+                }
+                ++(in ? inside : outside);
             }
     EXPECT_GT(inside, 100);
+    EXPECT_LT(outside, 40);
 
-    // Nothing asked, nothing drawn.
-    EXPECT_EQ(countClutter(clutterPage(baseScenario({50.95, 1.45}, 12), {}, 600)), 0);
-}
-
-TEST(Clutter, NeverDamagesCoastOrShips)
-{
-    Scenario s = clutterScenario();
-    s.clutter.noise = 1;
-    s.clutter.sea = 1;
-    s.clutter.seaExtentNm = 12;
-    TargetSpec t;
-    t.latitude = 50.97;
-    t.longitude = 1.46;
-    t.speedKn = 25;
-    t.lengthM = 300;
-    s.targets.push_back(t);
-    s.radar.timeFactor = 20;
-    std::vector<GeoLine> coast;
-    for (int k = -4; k <= 4; ++k)
-        coast.push_back({direct({50.95, 1.45}, 0, k * 2000.0), direct(direct({50.95, 1.45}, 0, k * 2000.0), 90, 15000)});
-    Scenario coastOnly = s;
-    coastOnly.targets.clear();
-    coastOnly.clutter = {};
-    Scene fresh(coastOnly, coast);
-    Page expected;
-    fresh.draw(expected.rows);
-
-    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
-    Page echo, display;
-    sweep.start(echo.rows);
-    for (int n = 0; n < 1500; ++n)
-        sweep.tick(echo.rows, display.rows);
-    const Scene::Echo& e = sweep.scene().echo(0);
-    ASSERT_TRUE(e.shown);
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 400; ++x) {
-            const bool ship = x >= e.x0 && x < e.x0 + e.size && y >= e.y0 && y < e.y0 + e.size;
-            if (ship)
-                EXPECT_EQ(echo.at(x, y), kSceneTargetCode);
-            else if (expected.at(x, y) == kSceneCoastCode)
-                EXPECT_EQ(echo.at(x, y), kSceneCoastCode);
-            else
-                EXPECT_EQ(echo.at(x, y) >> 5, kClutterClass) << "a stray echo at " << x << "," << y;
-        }
+    // Nothing asked, nearly nothing painted: the false alarms of 1 in 10,000 cells.
+    const Page quiet = videoPage(baseScenario({50.95, 1.45}, 12), 260);
+    EXPECT_LT(std::count_if(quiet.bytes.begin(), quiet.bytes.end(), [](uint8_t b) { return b != 0; }), 80);
 }
 
 TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
@@ -507,9 +433,15 @@ TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
         there.radar.longitude = v.centre.longitude;
         there.radar.rangeNm = v.rangeNm;
         Scene fresh(there, coast);
-        Page expected;
-        fresh.setView(expected.rows, v.centre, v.rangeNm, sweep.simulatedSeconds());
-        EXPECT_EQ(echo.bytes, expected.bytes) << v.rangeNm;
+        fresh.setView(v.centre, v.rangeNm, sweep.simulatedSeconds());
+        // The ships where a fresh scene puts them; the old view's video gone.
+        for (size_t i = 0; i < s.targets.size(); ++i) {
+            EXPECT_EQ(sweep.scene().echo(i).x0, fresh.echo(i).x0);
+            EXPECT_EQ(sweep.scene().echo(i).y0, fresh.echo(i).y0);
+            EXPECT_EQ(sweep.scene().echo(i).size, fresh.echo(i).size);
+        }
+        EXPECT_TRUE(std::all_of(echo.bytes.begin(), echo.bytes.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(sweep.video().cellM(), v.rangeNm * kMetresPerNm / radar::kCellsPerSpoke);
         // Its own rings at its own range, a marine radar's pairing at the others.
         EXPECT_EQ(sweep.scene().ringsNm(), v.rangeNm == s.radar.rangeNm ? s.radar.ringsNm : StandardRingsNm(v.rangeNm));
     }
@@ -518,13 +450,20 @@ TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
 TEST(Sweep, TheWorldsShorelinesAreReadAgainForAFarView)
 {
     // From the open Atlantic, where no coast is within reach, to the Dover
-    // Strait: the shorelines there are read when the view gets there.
+    // Strait: the shorelines and the land there are read when the view gets
+    // there.
     Scenario s = baseScenario({50.0, -20.0}, 12);
     s.coast.kind = CoastKind::World;
     ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
     Page echo, display;
     sweep.start(echo.rows);
-    EXPECT_EQ(std::count(echo.bytes.begin(), echo.bytes.end(), kSceneCoastCode), 0);
+    const auto landCells = [&] {
+        const std::vector<float>& h = sweep.land().heights();
+        return std::count_if(h.begin(), h.end(), [](float v) { return v > 0; });
+    };
+    EXPECT_EQ(landCells(), 0);
+    EXPECT_TRUE(sweep.scene().coast().empty());
     sweep.setView(echo.rows, {51.03, 1.45}, 12);
-    EXPECT_GT(std::count(echo.bytes.begin(), echo.bytes.end(), kSceneCoastCode), 200);
+    EXPECT_GT(landCells(), 10000);
+    EXPECT_FALSE(sweep.scene().coast().empty());
 }

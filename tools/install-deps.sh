@@ -3,7 +3,7 @@
 tarnscope_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg-dev fonts-dejavu-core
-    libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev gpsd-clients
+    libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev gpsd-clients gpsd libgps-dev
     xvfb xdotool x11-utils imagemagick
     libgif-dev desktop-file-utils python3 locales
     libtomlplusplus-dev libgeographiclib-dev libnetcdf-dev nlohmann-json3-dev

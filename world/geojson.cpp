@@ -266,6 +266,7 @@ public:
     }
 
     std::vector<GeoLine> lines;
+    std::vector<MapShape> shapes;
 
 private:
     void feature(const Json& value, const Path& where)
@@ -275,8 +276,22 @@ private:
         const auto geom = value.find("geometry");
         if (geom == value.end())
             fail(where, "a Feature needs a \"geometry\"");
+        heightM_ = 0;
+        const auto properties = value.find("properties");
+        if (properties != value.end() && properties->is_object()) {
+            const auto height = properties->find("height_m");
+            if (height != properties->end()) {
+                const double h = height->is_number() ? height->get<double>() : 0;
+                if (!(h > 0 && h <= kMaxLandHeightM))
+                    fail(where / "properties" / "height_m",
+                         "height_m must be a number of metres above 0 and at most " +
+                             std::to_string(static_cast<int>(kMaxLandHeightM)));
+                heightM_ = h;
+            }
+        }
         if (!geom->is_null())  // a feature without a place
             geometry(*geom, where / "geometry");
+        heightM_ = 0;
     }
 
     void geometry(const Json& value, const Path& where)
@@ -322,7 +337,25 @@ private:
                 position((*coordinates)[i], at / i);
             return;
         }
+        // A MultiPolygon's members are areas each.
+        if (name == "MultiPolygon") {
+            expectArray(*coordinates, at);
+            for (size_t i = 0; i < coordinates->size(); ++i) {
+                const size_t first = lines.size();
+                collect((*coordinates)[i], depth - 1, at / i, name);
+                addShape(true, first);
+            }
+            return;
+        }
+        const size_t first = lines.size();
         collect(*coordinates, depth, at, name);
+        addShape(name == "Polygon", first);
+    }
+
+    void addShape(bool area, size_t first)
+    {
+        if (lines.size() > first)
+            shapes.push_back({area, first, lines.size() - first, heightM_});
     }
 
     void expectArray(const Json& value, const Path& where) const
@@ -368,6 +401,7 @@ private:
 
     const std::string& file_;
     std::string_view text_;
+    double heightM_ = 0;  // of the Feature being read
 };
 
 // Where the string whose closing quote is at text[close] opens: at the
@@ -407,7 +441,7 @@ std::string quoted(const std::string& key)
 
 }  // namespace
 
-std::vector<GeoLine> ParseGeoJsonLines(std::string_view text, const std::string& fileName)
+GeoJsonMap ParseGeoJsonMap(std::string_view text, const std::string& fileName)
 {
     Reader reader(fileName, text);
     if (text.size() > kMaxGeoJsonBytes)
@@ -416,8 +450,8 @@ std::vector<GeoLine> ParseGeoJsonLines(std::string_view text, const std::string&
     const auto lastOffset = [&] { return static_cast<size_t>(last - text.data()); };
     // The keys of each open object, by depth, to refuse a key given twice
     // (the parser would keep one of the two, or neither). A feature's
-    // properties are not looked at: propertiesDepth is the depth of their
-    // key while they are being read.
+    // properties are not looked at but for "height_m": propertiesDepth is the
+    // depth of their key while they are being read.
     std::vector<std::set<std::string>> keys;
     int propertiesDepth = 0;
     // The parser itself keeps its own stack, but every walk over the result
@@ -439,18 +473,20 @@ std::vector<GeoLine> ParseGeoJsonLines(std::string_view text, const std::string&
                 propertiesDepth = 0;
             return true;
         case Json::parse_event_t::key: {
-            if (propertiesDepth > 0 && depth > propertiesDepth)
-                return true;
-            propertiesDepth = 0;
             const std::string& name = parsed.get_ref<const std::string&>();
+            if (propertiesDepth > 0 && depth > propertiesDepth) {
+                // Only the properties' own height_m is kept.
+                if (depth > propertiesDepth + 1 || name != "height_m")
+                    return false;
+            } else {
+                propertiesDepth = 0;
+            }
             if (keys.size() < static_cast<size_t>(depth))
                 keys.resize(static_cast<size_t>(depth));
             if (!keys[static_cast<size_t>(depth) - 1].insert(name).second)
                 reader.failAt(openingQuote(text, lastOffset()), "the key " + quoted(name) + " given twice in one object");
-            if (name == "properties") {
+            if (name == "properties")
                 propertiesDepth = depth;
-                return false;
-            }
             return true;
         }
         default:
@@ -488,10 +524,15 @@ std::vector<GeoLine> ParseGeoJsonLines(std::string_view text, const std::string&
     }
     if (reader.lines.empty())
         reader.failAt(std::string_view::npos, "holds no lines");
-    return std::move(reader.lines);
+    return {std::move(reader.lines), std::move(reader.shapes)};
 }
 
-std::vector<GeoLine> ReadGeoJsonLines(const std::string& path)
+std::vector<GeoLine> ParseGeoJsonLines(std::string_view text, const std::string& fileName)
+{
+    return ParseGeoJsonMap(text, fileName).lines;
+}
+
+GeoJsonMap ReadGeoJsonMap(const std::string& path)
 {
     auto fail = [&](const std::string& what) { throw ScenarioError(oneLine(path + ": " + what)); };
     struct stat info;
@@ -532,5 +573,10 @@ std::vector<GeoLine> ReadGeoJsonLines(const std::string& path)
         throw;
     }
     ::close(fd);
-    return ParseGeoJsonLines(text, path);
+    return ParseGeoJsonMap(text, path);
+}
+
+std::vector<GeoLine> ReadGeoJsonLines(const std::string& path)
+{
+    return ReadGeoJsonMap(path).lines;
 }

@@ -187,8 +187,16 @@ ShorelineResolution ResolutionForRange(double rangeNm)
     return ShorelineResolution::Intermediate;
 }
 
-std::vector<GeoLine> ReadGshhgShorelines(const std::string& folder, ShorelineResolution resolution,
-                                         GeoPoint centre, double radiusM)
+namespace {
+
+// Walks the bins that reach within radiusM of centre: visitor.bin(row,
+// column, binDegrees, levels) for each (levels: the word of its corners'
+// levels when withLevels, else 0), then visitor.segment(info word, points,
+// dx, dy) for each of its segments but Antarctica's grounding line where the
+// ice front is drawn, with every index checked before it is followed.
+template <typename Visitor>
+void walkBins(const std::string& folder, ShorelineResolution resolution, GeoPoint centre, double radiusM,
+              bool withLevels, Visitor& visitor)
 {
     const ResolutionFile which = fileFor(resolution);
     const std::string path = folder + "/binned_GSHHS_" + which.letter + ".nc";
@@ -232,8 +240,14 @@ std::vector<GeoLine> ReadGshhgShorelines(const std::string& folder, ShorelineRes
             nc.corrupt("its lists differ in length");
     }
 
+    NcFile::Variable levelsVariable{};
+    if (withLevels) {
+        levelsVariable = nc.variable("Embedded_node_levels_in_a_bin");
+        if (levelsVariable.length != firstSegment.length)
+            nc.corrupt("the number of bins does not match");
+    }
+
     const double binDegrees = binMinutes / 60.0;
-    const double unit = binDegrees / 65535.0;
     const Box box = boxAround(centre, radiusM);
 
     // Rows count from the north; a row takes the bins whose span touches the band.
@@ -258,9 +272,8 @@ std::vector<GeoLine> ReadGshhgShorelines(const std::string& folder, ShorelineRes
         }
     }
 
-    std::vector<GeoLine> lines;
     std::vector<int> binFirst, segInfo, segStart;
-    std::vector<short> binCount, dx, dy;
+    std::vector<short> binCount, binLevels, dx, dy;
     std::vector<signed char> flags;
     for (int row = firstRow; row <= lastRow; ++row) {
         for (const auto& [firstColumn, columns] : columnRuns) {
@@ -269,7 +282,11 @@ std::vector<GeoLine> ReadGshhgShorelines(const std::string& folder, ShorelineRes
             binCount.resize(columns);
             nc.read(firstSegment, firstBin, columns, binFirst.data(), "Id_of_first_segment_in_a_bin");
             nc.read(segmentCount, firstBin, columns, binCount.data(), "N_segments_in_a_bin");
+            binLevels.assign(columns, 0);
+            if (withLevels)
+                nc.read(levelsVariable, firstBin, columns, binLevels.data(), "Embedded_node_levels_in_a_bin");
             for (int c = 0; c < columns; ++c) {
+                visitor.bin(row, firstColumn + c, binDegrees, static_cast<uint16_t>(binLevels[c]));
                 if (binCount[c] == 0)
                     continue;
                 if (binFirst[c] < 0 || binCount[c] < 0)
@@ -307,11 +324,6 @@ std::vector<GeoLine> ReadGshhgShorelines(const std::string& folder, ShorelineRes
                     nc.read(dxs, lowest, highest - lowest, dx.data(), "Relative_longitude_from_SW_corner_of_bin");
                     nc.read(dys, lowest, highest - lowest, dy.data(), "Relative_latitude_from_SW_corner_of_bin");
                 }
-                const int column = firstColumn + c;
-                double west = column * binDegrees;
-                if (west >= 180)
-                    west -= 360;
-                const double south = 90 - (row + 1) * binDegrees;
                 for (size_t s = 0; s < segments; ++s) {
                     const uint32_t word = static_cast<uint32_t>(segInfo[s]);
                     const size_t points = word >> 9;
@@ -330,16 +342,70 @@ std::vector<GeoLine> ReadGshhgShorelines(const std::string& folder, ShorelineRes
                         nc.read(dys, size_t(segStart[s]), points, dy.data(), "Relative_latitude_from_SW_corner_of_bin");
                         offset = 0;
                     }
-                    GeoLine line(points);
-                    for (size_t p = 0; p < points; ++p)
-                        line[p] = {south + static_cast<uint16_t>(dy[offset + p]) * unit,
-                                   west + static_cast<uint16_t>(dx[offset + p]) * unit};
-                    lines.push_back(std::move(line));
+                    visitor.segment(word, points, dx.data() + offset, dy.data() + offset);
                 }
                 if (anyGroundingLine)
                     flags.clear();
             }
         }
     }
-    return lines;
+}
+
+}  // namespace
+
+std::vector<GeoLine> ReadGshhgShorelines(const std::string& folder, ShorelineResolution resolution,
+                                         GeoPoint centre, double radiusM)
+{
+    struct Lines {
+        std::vector<GeoLine> lines;
+        double west = 0, south = 0, unit = 0;
+        void bin(int row, int column, double binDegrees, uint16_t)
+        {
+            west = column * binDegrees;
+            if (west >= 180)
+                west -= 360;
+            south = 90 - (row + 1) * binDegrees;
+            unit = binDegrees / 65535.0;
+        }
+        void segment(uint32_t, size_t points, const short* dx, const short* dy)
+        {
+            GeoLine line(points);
+            for (size_t p = 0; p < points; ++p)
+                line[p] = {south + static_cast<uint16_t>(dy[p]) * unit, west + static_cast<uint16_t>(dx[p]) * unit};
+            lines.push_back(std::move(line));
+        }
+    } visitor;
+    walkBins(folder, resolution, centre, radiusM, false, visitor);
+    return std::move(visitor.lines);
+}
+
+GshhgBins ReadGshhgBins(const std::string& folder, ShorelineResolution resolution, GeoPoint centre,
+                        double radiusM)
+{
+    struct Bins {
+        GshhgBins result;
+        void bin(int row, int column, double binDegrees, uint16_t levels)
+        {
+            result.binDegrees = binDegrees;
+            GshhgBin b;
+            b.row = row;
+            b.column = column;
+            // Corners counter-clockwise from the south-west, 3 bits each
+            // from bit 9 down.
+            for (int k = 0; k < 4; ++k)
+                b.cornerLevels[k] = static_cast<uint8_t>((levels >> (9 - 3 * k)) & 7);
+            result.bins.push_back(std::move(b));
+        }
+        void segment(uint32_t word, size_t points, const short* dx, const short* dy)
+        {
+            GshhgBin& b = result.bins.back();
+            b.segments.push_back({static_cast<uint8_t>((word >> 6) & 7), b.u.size(), points});
+            for (size_t p = 0; p < points; ++p) {
+                b.u.push_back(static_cast<uint16_t>(dx[p]));
+                b.v.push_back(static_cast<uint16_t>(dy[p]));
+            }
+        }
+    } visitor;
+    walkBins(folder, resolution, centre, radiusM, true, visitor);
+    return std::move(visitor.result);
 }

@@ -7,6 +7,7 @@
 
 #include "projection.h"
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -23,9 +24,15 @@ public:
 enum class SweepKind { Beam, Ring };
 enum class CoastKind { World, None, GeoJson };
 enum class AisClass { A, B };
+// The radar's band: X (about 9.4 GHz, 3 cm) or S (about 3 GHz, 10 cm).
+enum class RadarBand { X, S };
+
+// The range scales of a marine radar, nautical miles: the operator's steps,
+// and the limits of a scenario's range and of --range.
+constexpr std::array<double, 10> kRangeSteps = {0.25, 0.5, 0.75, 1.5, 3, 6, 12, 24, 48, 96};
 
 // Limits of the file format.
-constexpr double kMinRangeNm = 0.25, kMaxRangeNm = 96;
+constexpr double kMinRangeNm = kRangeSteps.front(), kMaxRangeNm = kRangeSteps.back();
 constexpr double kMinRotationS = 0.5, kMaxRotationS = 10;
 constexpr double kMinAfterglowS = 0.1, kMaxAfterglowS = 60;
 constexpr double kMinTimeFactor = 1, kMaxTimeFactor = 3600;
@@ -56,6 +63,27 @@ constexpr double kMinAisLengthM = 20;
 // The simulated clock at simulated time 0 when the file names none:
 // 2000-01-01T00:00:00Z, seconds since 1970-01-01T00:00:00Z.
 constexpr int64_t kDefaultStartTime = 946684800;
+// The radar's antenna, beam and pulse as the file may set them (the radar's
+// own model checks the same spans), and the sea state and rain rates it
+// knows.
+constexpr double kMaxAntennaHeightM = 100;
+constexpr double kMinBeamwidthDeg = 0.3, kMaxBeamwidthDeg = 10;
+constexpr double kMinPulseUs = 0.05, kMaxPulseUs = 2;
+constexpr int kMaxSeaState = 9;  // Douglas
+constexpr double kMinRainRateMmH = 0.5, kMaxRainRateMmH = 150;
+constexpr double kMaxRcsM2 = 1e7;
+constexpr double kMaxTargetHeightM = 100;
+// The target types a [[target]] may name: the six sea targets of IMO's
+// detection table (MSC.192(79), Table 2), each with the length a target of
+// that type gets without a length_m of its own (the buoys are points).
+struct TargetTypeName {
+    std::string_view name;
+    double lengthM;
+};
+inline constexpr TargetTypeName kTargetTypeNames[] = {
+    {"ship_5000gt", 110}, {"ship_500gt", 50}, {"small_vessel_reflector", 10},
+    {"buoy_reflector", 1}, {"buoy", 1},       {"small_vessel", 10},
+};
 // Larger files are refused before they are parsed.
 constexpr size_t kMaxScenarioBytes = 4 << 20;
 
@@ -83,7 +111,19 @@ struct RadarSettings {
     // takes up an ordered speed.
     double rateOfTurnDegMin = 30;
     double accelerationKnMin = 5;
+    // The radar itself: its band, the antenna's height above the sea (m), the
+    // horizontal beamwidth (degrees; 0: the band's default) and the pulse
+    // length (microseconds; 0: set by the range scale in use).
+    RadarBand band = RadarBand::X;
+    double antennaHeightM = 15;
+    double beamwidthDeg = 0;
+    double pulseUs = 0;
 };
+
+// The land's height ([coast] land_height_m, a map's height_m) and how far in
+// from the shore it takes to rise to it ([coast] land_ramp_nm).
+constexpr double kMaxLandHeightM = 9000;
+constexpr double kMaxLandRampNm = kMaxRangeNm;
 
 struct CoastSettings {
     CoastKind kind = CoastKind::World;
@@ -93,6 +133,10 @@ struct CoastSettings {
     // Where the scenario names the map ("FILE:LINE:COLUMN"), for messages
     // about the map.
     std::string namedAt;
+    // Land rises evenly from 0 at the shore to landHeightM (metres, above 0)
+    // landRampNm in from it (0: at once).
+    double landHeightM = 30;
+    double landRampNm = 0.5;
 };
 
 struct TargetSpec {
@@ -102,7 +146,13 @@ struct TargetSpec {
     double longitude = 0;
     double course = 0;   // degrees true; unused with a route
     double speedKn = 0;
-    double lengthM = 50;  // echo size
+    double lengthM = 50;  // the hull, bow to stern
+    // What the radar sees of it: one of kTargetTypeNames (or empty), and the
+    // mean cross-section (m2) and height (m) given for it, 0 where not
+    // given: the radar takes them from the type, or else from the length.
+    std::string type;
+    double rcsM2 = 0;
+    double heightM = 0;
     // Waypoints followed geodesic by geodesic instead of a course, when
     // there are any (two at least).
     std::vector<GeoPoint> route;
@@ -113,19 +163,21 @@ struct TargetSpec {
     std::string callSign;  // may be empty; letters in upper case
     int shipType = 0;      // 0: not available
     AisClass aisClass = AisClass::A;
+    // The radar's tracker acquires this ship's echo on the first scan that
+    // shows it near where the ship starts.
+    bool acquire = false;
 };
 
 struct ClutterSettings {
-    double sea = 0;           // 0..1
-    double seaExtentNm = 2;   // sea returns thin out to nothing by this range
-    double noise = 0;         // 0..1
+    int seaState = 0;         // Douglas, 0 (calm, glassy) .. 9
+    double windFromDeg = 0;   // where the wind and the waves come from, degrees true
 };
 
 struct RainSpec {
     double latitude = 0;
     double longitude = 0;
     double radiusNm = 1;
-    double intensity = 0.5;  // 0..1
+    double rateMmH = 5;  // rain rate, mm/h
     double course = 0;
     double speedKn = 0;
 };
@@ -139,6 +191,44 @@ struct HelmOrder {
     double speedKn = 0;
 };
 
+// The target tracker: its guard zones (rings round own ship, inner and outer
+// range in nautical miles, bearings true clockwise from start to end), its
+// CPA/TCPA alarm limits, the vectors' length and reference, and the past
+// positions shown (over trailMin minutes; 0: all that are kept).
+enum class MotionReference { Relative, True };
+constexpr size_t kMaxGuardZones = 2;
+constexpr double kMaxCpaLimitNm = 20;
+constexpr double kMaxTcpaLimitMin = 60;
+constexpr double kMaxVectorMin = 60;
+constexpr std::array<double, 5> kTrailMinutes = {0.5, 1, 3, 6, 12};
+struct GuardZoneSpec {
+    double innerNm = 0;
+    double outerNm = 0;
+    double startDeg = 0;
+    double endDeg = 0;
+};
+struct TrackingSettings {
+    std::vector<GuardZoneSpec> guardZones;
+    double cpaLimitNm = 1.0;
+    double tcpaLimitMin = 12;
+    double vectorMin = 6;
+    MotionReference vectors = MotionReference::Relative;
+    MotionReference trails = MotionReference::Relative;
+    double trailMin = 3;  // 0: continuous
+};
+
+// How the display presents the picture: its orientation, motion and where
+// own ship sits (east and north fractions of the display's radius, the
+// length at most kMaxDisplayOffset).
+enum class Orientation { NorthUp, CourseUp, HeadUp };
+constexpr double kMaxDisplayOffset = 0.75;
+struct DisplaySettings {
+    Orientation orientation = Orientation::NorthUp;
+    MotionReference motion = MotionReference::Relative;
+    double offsetEast = 0;
+    double offsetNorth = 0;
+};
+
 struct Scenario {
     std::string title;  // may be empty
     // The UTC time at simulated time 0, seconds since 1970-01-01T00:00:00Z
@@ -150,6 +240,8 @@ struct Scenario {
     ClutterSettings clutter;
     std::vector<RainSpec> rain;
     std::vector<HelmOrder> orders;  // in time order
+    TrackingSettings tracking;
+    DisplaySettings display;
 };
 
 // Reads and checks a scenario file. Throws ScenarioError.

@@ -514,7 +514,8 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
     const Table radar(file, *table, "[radar]",
                       {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
                        "afterglow_s", "time_factor", "seed", "course", "speed_kn", "gain",
-                       "sea_control", "rain_control", "rate_of_turn_deg_min", "acceleration_kn_min"});
+                       "sea_control", "rain_control", "rate_of_turn_deg_min", "acceleration_kn_min", "band",
+                       "antenna_height_m", "beamwidth_deg", "pulse_us"});
     RadarSettings r;
     r.latitude = radar.required("latitude", -90, 90);
     r.longitude = radar.required("longitude", -180, 180);
@@ -551,6 +552,17 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
         radar.number("rate_of_turn_deg_min", kMinRateOfTurnDegMin, kMaxRateOfTurnDegMin).value_or(r.rateOfTurnDegMin);
     r.accelerationKnMin =
         radar.number("acceleration_kn_min", 0, kMaxAccelerationKnMin, true).value_or(r.accelerationKnMin);
+    if (auto band = radar.string("band")) {
+        if (*band == "X")
+            r.band = RadarBand::X;
+        else if (*band == "S")
+            r.band = RadarBand::S;
+        else
+            radar.failAtKey("band", "band must be \"X\" or \"S\" (got \"" + *band + "\")");
+    }
+    r.antennaHeightM = radar.number("antenna_height_m", 0, kMaxAntennaHeightM, true).value_or(r.antennaHeightM);
+    r.beamwidthDeg = radar.number("beamwidth_deg", kMinBeamwidthDeg, kMaxBeamwidthDeg).value_or(r.beamwidthDeg);
+    r.pulseUs = radar.number("pulse_us", kMinPulseUs, kMaxPulseUs).value_or(r.pulseUs);
     return r;
 }
 
@@ -560,7 +572,9 @@ CoastSettings readCoast(const std::string& file, const toml::table& root)
     const toml::table* table = subTable(file, root, "coast");
     if (!table)
         return c;
-    const Table coast(file, *table, "[coast]", {"map"});
+    const Table coast(file, *table, "[coast]", {"map", "land_height_m", "land_ramp_nm"});
+    c.landHeightM = coast.number("land_height_m", 0, kMaxLandHeightM, true).value_or(c.landHeightM);
+    c.landRampNm = coast.number("land_ramp_nm", 0, kMaxLandRampNm).value_or(c.landRampNm);
     const std::optional<std::string> map = coast.string("map");
     if (!map || *map == "world")
         return c;
@@ -639,7 +653,8 @@ TargetSpec readTarget(const std::string& file, const toml::table& table, size_t 
 {
     const Table target(file, table, "[[target]] " + std::to_string(number),
                        {"name", "latitude", "longitude", "course", "speed_kn", "length_m", "route", "loop", "ais",
-                        "mmsi", "callsign", "ship_type", "ais_class"});
+                        "mmsi", "callsign", "ship_type", "ais_class", "type", "rcs_m2", "height_m",
+                        "acquire"});
     TargetSpec t;
     t.name = target.string("name").value_or("");
     if (const toml::node* route = target.node("route")) {
@@ -662,7 +677,31 @@ TargetSpec readTarget(const std::string& file, const toml::table& table, size_t 
     }
     t.course = target.number("course", 0, 360).value_or(t.course);
     t.speedKn = target.number("speed_kn", 0, 100).value_or(t.speedKn);
+    if (std::optional<std::string> type = target.string("type")) {
+        const TargetTypeName* found = nullptr;
+        std::string names;
+        for (const TargetTypeName& known : kTargetTypeNames) {
+            if (known.name == *type)
+                found = &known;
+            names += names.empty() ? "\"" : ", \"";
+            names += known.name;
+            names += "\"";
+        }
+        if (!found) {
+            std::string what = "type must be one of ";
+            what += names;
+            what += " (got \"";
+            what += *type;
+            what += "\")";
+            target.failAtKey("type", what);
+        }
+        t.type = *type;
+        // A type without a length of its own is as long as that type is.
+        t.lengthM = found->lengthM;
+    }
     t.lengthM = target.number("length_m", 1, 1000).value_or(t.lengthM);
+    t.rcsM2 = target.number("rcs_m2", 0, kMaxRcsM2, true).value_or(t.rcsM2);
+    t.heightM = target.number("height_m", 0, kMaxTargetHeightM, true).value_or(t.heightM);
 
     t.ais = target.boolean("ais").value_or((t.speedKn > 0 || !t.route.empty()) && t.lengthM >= kMinAisLengthM);
     t.mmsi = kDefaultMmsiBase + static_cast<uint32_t>(number);
@@ -698,6 +737,7 @@ TargetSpec readTarget(const std::string& file, const toml::table& table, size_t 
         else
             target.failAtKey("ais_class", "ais_class must be \"A\" or \"B\" (got \"" + *aisClass + "\")");
     }
+    t.acquire = target.boolean("acquire").value_or(false);
     return t;
 }
 
@@ -732,10 +772,25 @@ ClutterSettings readClutter(const std::string& file, const toml::table& root)
     const toml::table* table = subTable(file, root, "clutter");
     if (!table)
         return c;
-    const Table clutter(file, *table, "[clutter]", {"sea", "sea_extent_nm", "noise"});
-    c.sea = clutter.number("sea", 0, 1).value_or(c.sea);
-    c.seaExtentNm = clutter.number("sea_extent_nm", 0, kMaxRangeNm, true).value_or(c.seaExtentNm);
-    c.noise = clutter.number("noise", 0, 1).value_or(c.noise);
+    const Table clutter(file, *table, "[clutter]", {"sea_state", "wind_from", "sea", "sea_extent_nm", "noise"});
+    if (const std::optional<int64_t> state = clutter.integer("sea_state")) {
+        if (*state < 0 || *state > kMaxSeaState)
+            clutter.failAtKey("sea_state", "sea_state must be between 0 and " + std::to_string(kMaxSeaState) +
+                                               " (got " + std::to_string(*state) + ")");
+        c.seaState = static_cast<int>(*state);
+    }
+    // The older files' sea strength, 0 to 1: sea state 6 x sea, rounded.
+    // Their sea_extent_nm and noise are taken and left unused: the sea's
+    // extent now follows from its state and the antenna, and the receiver's
+    // noise is always there.
+    if (const std::optional<double> sea = clutter.number("sea", 0, 1)) {
+        if (clutter.node("sea_state"))
+            clutter.failAtKey("sea", "give sea_state or the older sea, not both");
+        c.seaState = static_cast<int>(std::lround(6 * *sea));
+    }
+    clutter.number("sea_extent_nm", 0, kMaxRangeNm, true);
+    clutter.number("noise", 0, 1);
+    c.windFromDeg = clutter.number("wind_from", 0, 360).value_or(c.windFromDeg);
     return c;
 }
 
@@ -816,18 +871,170 @@ int64_t readStartTime(const std::string& file, const toml::node& node)
 RainSpec readRain(const std::string& file, const toml::table& table, size_t number)
 {
     const Table rain(file, table, "[[rain]] " + std::to_string(number),
-                     {"latitude", "longitude", "radius_nm", "intensity", "course", "speed_kn"});
+                     {"latitude", "longitude", "radius_nm", "rate_mm_h", "intensity", "course", "speed_kn"});
     RainSpec r;
     r.latitude = rain.required("latitude", -90, 90);
     r.longitude = rain.required("longitude", -180, 180);
     r.radiusNm = rain.required("radius_nm", 0, kMaxRangeNm, true);
-    r.intensity = rain.number("intensity", 0, 1).value_or(r.intensity);
+    r.rateMmH = rain.number("rate_mm_h", kMinRainRateMmH, kMaxRainRateMmH).value_or(r.rateMmH);
+    // The older files' intensity, 0 to 1: 0.5 x 100^intensity mm/h (0.5 at
+    // 0, 5 at 0.5, 50 at 1), on the log scale rain is felt on.
+    if (const std::optional<double> intensity = rain.number("intensity", 0, 1)) {
+        if (rain.node("rate_mm_h"))
+            rain.failAtKey("intensity", "give rate_mm_h or the older intensity, not both");
+        r.rateMmH = 0.5 * std::pow(100.0, *intensity);
+    }
     r.course = rain.number("course", 0, 360).value_or(r.course);
     r.speedKn = rain.number("speed_kn", 0, 100).value_or(r.speedKn);
     return r;
 }
 
 // An order to own ship's helm: when, and a course, a speed or both.
+// Two numbers [low, high], each between low and high of the key.
+std::array<double, 2> readPair(const Table& table, std::string_view key, double low,
+                               double high, const std::string& context)
+{
+    const toml::node* node = table.node(key);
+    if (!node)
+        table.failMissing(key);
+    const toml::array* array = node->as_array();
+    if (!array || array->size() != 2)
+        table.failAt(*node, context + ": " + std::string(key) + " must be an array of two numbers");
+    std::array<double, 2> pair{};
+    for (size_t i = 0; i < 2; ++i) {
+        const toml::node& item = (*array)[i];
+        double value;
+        if (auto n = item.as_integer())
+            value = static_cast<double>(n->get());
+        else if (auto f = item.as_floating_point())
+            value = f->get();
+        else
+            table.failAt(item, context + ": " + std::string(key) + " must be an array of two numbers (got " +
+                                   typeName(item) + ")");
+        if (!std::isfinite(value) || value < low || value > high) {
+            std::string what = context;
+            what += ": ";
+            what += key;
+            what += " must be between ";
+            what += formatNumber(low);
+            what += " and ";
+            what += formatNumber(high);
+            what += " (got ";
+            what += formatNumber(value);
+            what += ")";
+            table.failAt(item, what);
+        }
+        pair[i] = value;
+    }
+    return pair;
+}
+
+MotionReference readReference(const Table& table, std::string_view key, MotionReference fallback)
+{
+    const std::optional<std::string> value = table.string(key);
+    if (!value)
+        return fallback;
+    if (*value == "relative")
+        return MotionReference::Relative;
+    if (*value == "true")
+        return MotionReference::True;
+    std::string what(key);
+    what += " must be \"relative\" or \"true\" (got \"";
+    what += *value;
+    what += "\")";
+    table.failAtKey(key, what);
+}
+
+TrackingSettings readTracking(const std::string& file, const toml::table& root)
+{
+    TrackingSettings t;
+    const toml::table* table = subTable(file, root, "tracking");
+    if (!table)
+        return t;
+    const Table tracking(file, *table, "[tracking]",
+                         {"guard_zone", "cpa_limit_nm", "tcpa_limit_min", "vector_min", "vectors", "trails",
+                          "trail_min"});
+    t.cpaLimitNm = tracking.number("cpa_limit_nm", 0, kMaxCpaLimitNm, true).value_or(t.cpaLimitNm);
+    t.tcpaLimitMin = tracking.number("tcpa_limit_min", 0, kMaxTcpaLimitMin, true).value_or(t.tcpaLimitMin);
+    t.vectorMin = tracking.number("vector_min", 0, kMaxVectorMin, true).value_or(t.vectorMin);
+    t.vectors = readReference(tracking, "vectors", t.vectors);
+    t.trails = readReference(tracking, "trails", t.trails);
+    if (const toml::node* trail = tracking.node("trail_min")) {
+        const std::string form = "trail_min must be 0.5, 1, 3, 6, 12 or \"continuous\"";
+        if (auto text = trail->as_string()) {
+            if (text->get() != "continuous")
+                tracking.failAt(*trail, form + " (got \"" + text->get() + "\")");
+            t.trailMin = 0;
+        } else {
+            const double minutes = *tracking.number("trail_min", 0, kMaxVectorMin, true);
+            if (std::find(kTrailMinutes.begin(), kTrailMinutes.end(), minutes) == kTrailMinutes.end())
+                tracking.failAt(*trail, form + " (got " + formatNumber(minutes) + ")");
+            t.trailMin = minutes;
+        }
+    }
+    if (const toml::node* zones = tracking.node("guard_zone")) {
+        const toml::array* array = zones->as_array();
+        if (!array)
+            tracking.failAt(*zones, std::string("guard_zone must be an array of tables (got ") + typeName(*zones) + ")");
+        if (array->size() > kMaxGuardZones)
+            tracking.failAt((*array)[kMaxGuardZones], "guard_zone holds at most " + std::to_string(kMaxGuardZones) +
+                                                          " zones (got " + std::to_string(array->size()) + ")");
+        for (size_t i = 0; i < array->size(); ++i) {
+            const toml::table* zone = (*array)[i].as_table();
+            const std::string context = "[tracking] guard_zone " + std::to_string(i + 1);
+            if (!zone)
+                tracking.failAt((*array)[i], context + " must be a table (got " + typeName((*array)[i]) + ")");
+            const Table z(file, *zone, context, {"range_nm", "bearing"});
+            const std::array<double, 2> range = readPair(z, "range_nm", 0, kMaxRangeNm, context);
+            const std::array<double, 2> bearing = readPair(z, "bearing", 0, 360, context);
+            if (!(range[0] < range[1]))
+                z.failAtKey("range_nm", context + ": range_nm must be [inner, outer] with inner below outer (got [" +
+                                            formatNumber(range[0]) + ", " + formatNumber(range[1]) + "])");
+            t.guardZones.push_back({range[0], range[1], bearing[0], bearing[1]});
+        }
+    }
+    return t;
+}
+
+DisplaySettings readDisplay(const std::string& file, const toml::table& root)
+{
+    DisplaySettings d;
+    const toml::table* table = subTable(file, root, "display");
+    if (!table)
+        return d;
+    const Table display(file, *table, "[display]", {"orientation", "motion", "offset"});
+    if (const std::optional<std::string> value = display.string("orientation")) {
+        if (*value == "north-up")
+            d.orientation = Orientation::NorthUp;
+        else if (*value == "course-up")
+            d.orientation = Orientation::CourseUp;
+        else if (*value == "head-up")
+            d.orientation = Orientation::HeadUp;
+        else {
+            std::string what = "orientation must be \"north-up\", \"course-up\" or \"head-up\" (got \"";
+            what += *value;
+            what += "\")";
+            display.failAtKey("orientation", what);
+        }
+    }
+    d.motion = readReference(display, "motion", d.motion);
+    if (display.node("offset")) {
+        const std::array<double, 2> offset =
+            readPair(display, "offset", -kMaxDisplayOffset, kMaxDisplayOffset, "[display]");
+        if (std::hypot(offset[0], offset[1]) > kMaxDisplayOffset + 1e-12) {
+            std::string what = "[display]: offset [east, north] may reach at most ";
+            what += formatNumber(kMaxDisplayOffset);
+            what += " of the radius from the centre (got ";
+            what += formatNumber(std::hypot(offset[0], offset[1]));
+            what += ")";
+            display.failAtKey("offset", what);
+        }
+        d.offsetEast = offset[0];
+        d.offsetNorth = offset[1];
+    }
+    return d;
+}
+
 HelmOrder readOrder(const std::string& file, const toml::table& table, size_t number)
 {
     std::string context = "[[order]] ";
@@ -891,7 +1098,8 @@ Scenario ParseScenario(std::string_view text, const std::string& fileName)
     for (auto&& [key, node] : root) {
         const std::string_view name = key.str();
         if (name != "title" && name != "start_time" && name != "radar" && name != "coast" && name != "target" &&
-            name != "clutter" && name != "rain" && name != "order")
+            name != "clutter" && name != "rain" && name != "order" && name != "tracking" &&
+            name != "display")
             fail(fileName, key.source().begin,
                  node.is_table() ? "unknown table [" + std::string(name) + "]"
                                  : "unknown key '" + std::string(name) + "' at the top level");
@@ -922,6 +1130,8 @@ Scenario ParseScenario(std::string_view text, const std::string& fileName)
             s.orders.push_back(readOrder(fileName, *(*orders)[i].as_table(), i + 1));
         refuseOrdersOutOfTime(fileName, *orders, s.orders);
     }
+    s.tracking = readTracking(fileName, root);
+    s.display = readDisplay(fileName, root);
     return s;
 }
 

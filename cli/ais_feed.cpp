@@ -1,0 +1,135 @@
+#include "ais_feed.h"
+
+#include "ais_symbols.h"
+#include "ais_traffic.h"
+#include "core.h"
+#include "gpsd_client.h"
+#include "nmea_log.h"
+#include "scenario_controls.h"
+#include "scenario_view.h"
+#include "scene.h"
+#include "sweep.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct AisFeed::State {
+    std::string given;  // the log's name or gpsd's address, for messages
+    std::unique_ptr<NmeaLogReader> log;
+    std::unique_ptr<GpsdClient> gpsd;
+    std::string shownStatus;
+    AisTraffic traffic;
+    AisOverlay overlay;
+    std::vector<AisSymbol> symbols;
+
+    void draw(const RowTable& display)
+    {
+        ScenarioSweep* sweep = ActiveScenario();
+        if (!sweep)
+            return;
+        const double seconds = sweep->simulatedSeconds();
+        const auto apply = [this](const NavEvent& event) { traffic.apply(event); };
+        double now = 0;
+        if (log) {
+            now = log->firstTime() + seconds;
+            log->advanceTo(now, apply);
+        } else {
+            now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            gpsd->poll(now, apply);
+            reportStatus();
+        }
+        traffic.expire(now);
+
+        const Scene& scene = sweep->scene();
+        const Projection& projection = scene.projection();
+        const World::Helm helm = scene.world().ownShipHelm();
+        OwnShipState own{scene.world().ownShipPosition(seconds), helm.heading, helm.speedKn, helm.heading, now};
+        if (gpsd && traffic.ownShipFromFeed())
+            own = *traffic.ownShipFromFeed();
+
+        symbols.clear();
+        for (const auto& [mmsi, target] : traffic.targets()) {
+            if (!target.position)
+                continue;
+            const PagePoint at = projection.toPage(*target.position);
+            // Only what can reach the page is worth its CPA.
+            constexpr double margin = 2 * kAisTriangleLength;
+            if (!(at.x > -margin && at.y > -margin && at.x < display.width() + margin &&
+                  at.y < display.height() + margin))
+                continue;
+            AisSymbol symbol{AisSymbolState::Sleeping, at, target.heading, target.course, target.speedKn};
+            if (target.lost(now)) {
+                symbol.state = AisSymbolState::Lost;
+            } else if (const std::optional<CpaTcpa> cpa = TargetCpa(target, own, now)) {
+                if (cpa->cpaNm < kActivateCpaNm && cpa->tcpaMin >= 0 && cpa->tcpaMin <= kActivateTcpaMin)
+                    symbol.state = AisSymbolState::Activated;
+            }
+            symbols.push_back(symbol);
+        }
+        const double pixelsPerKnot = kVectorMinutes / 60 * kDisplayRadius / projection.rangeNm();
+        overlay.draw(display, symbols, pixelsPerKnot);
+    }
+
+    // gpsd's state, one line on standard error each time it changes (the
+    // attempts in between not counted), so that a failure repeated every few
+    // seconds is said once.
+    void reportStatus()
+    {
+        const std::string& status = gpsd->status();
+        if (status == shownStatus || status.ends_with(": connecting"))
+            return;
+        shownStatus = status;
+        std::fprintf(stderr, "tarnscope: %s\n", status.c_str());
+    }
+};
+
+AisFeed::AisFeed(const Options& options)
+{
+    if ((!options.replayFile && !options.gpsd) || !ActiveScenario())
+        return;
+    state_ = std::make_unique<State>();
+    if (options.replayFile) {
+        state_->given = *options.replayFile;
+        try {
+            state_->log = std::make_unique<NmeaLogReader>(*options.replayFile);
+        } catch (const std::runtime_error& error) {
+            throw Exception(error.what());
+        }
+        if (!state_->log->hasTime())
+            std::fprintf(stderr,
+                         "tarnscope: warning: --replay '%s' holds no time (no tag block c: and no RMC): "
+                         "its targets all appear at the start\n",
+                         options.replayFile->c_str());
+    } else {
+        state_->given = FormatGpsdAddress({options.gpsd->host, options.gpsd->port});
+        state_->gpsd = std::make_unique<GpsdClient>(GpsdAddress{options.gpsd->host, options.gpsd->port});
+    }
+    State* state = state_.get();
+    SetScenarioFrameOverlay({[state](const RowTable& display) { state->draw(display); },
+                             [state](const RowTable& display) { state->overlay.restore(display); }});
+    // The frame already shown gets its targets too.
+    HideMarkers();
+    ShowScenarioFrame();
+}
+
+AisFeed::~AisFeed()
+{
+    if (!state_)
+        return;
+    SetScenarioFrameOverlay({});
+}
+
+std::string AisFeed::summary() const
+{
+    if (!state_ || !state_->log || state_->log->counts().refused() == 0)
+        return {};
+    std::string line = "--replay '";
+    line += state_->given;
+    line += "': ";
+    line += DescribeCounts(state_->log->counts());
+    line += " (refused lines are not shown)";
+    return line;
+}

@@ -1,0 +1,181 @@
+#include "presentation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDegToRad = M_PI / 180.0;
+// True motion's reset: at this share of the radius, back to half of it.
+constexpr double kResetAt = 0.75;
+constexpr double kResetTo = 0.5;
+
+double normalised(double degrees)
+{
+    double d = std::fmod(degrees, 360.0);
+    if (d < 0)
+        d += 360;
+    return d >= 360 ? 0 : d;
+}
+
+// A radar-page offset (north up) turned onto the screen of rotation degrees.
+PagePoint turned(double dx, double dy, double rotationDeg)
+{
+    const double a = rotationDeg * kDegToRad, c = std::cos(a), s = std::sin(a);
+    return {dx * c - dy * s, dy * c + dx * s};
+}
+
+}  // namespace
+
+Presentation::Presentation(const DisplaySettings& settings, const World::Helm& helm)
+{
+    setOffset(settings.offsetEast, settings.offsetNorth);
+    setOrientation(settings.orientation, helm);
+    setMotion(settings.motion);
+    headingDeg_ = helm.heading;
+    origin_ = {kDisplayCentre + offsetEast_ * kDisplayRadius, kDisplayCentre + offsetNorth_ * kDisplayRadius};
+}
+
+void Presentation::setOrientation(Orientation orientation, const World::Helm& helm)
+{
+    orientation_ = orientation;
+    if (orientation == Orientation::CourseUp)
+        courseUpDeg_ = normalised(helm.orderedCourse);
+    rotationDeg_ = orientation == Orientation::NorthUp    ? 0
+                   : orientation == Orientation::CourseUp ? courseUpDeg_
+                                                          : normalised(helm.heading);
+}
+
+void Presentation::cycleOrientation(const World::Helm& helm)
+{
+    setOrientation(orientation_ == Orientation::NorthUp    ? Orientation::CourseUp
+                   : orientation_ == Orientation::CourseUp ? Orientation::HeadUp
+                                                           : Orientation::NorthUp,
+                   helm);
+}
+
+void Presentation::setMotion(MotionReference motion)
+{
+    motion_ = motion;
+    anchorAt_.reset();
+    resetDue_ = false;
+    if (motion == MotionReference::Relative)
+        origin_ = {kDisplayCentre + offsetEast_ * kDisplayRadius, kDisplayCentre + offsetNorth_ * kDisplayRadius};
+}
+
+void Presentation::setOffset(double east, double north)
+{
+    if (!std::isfinite(east) || !std::isfinite(north))
+        east = north = 0;
+    const double length = std::hypot(east, north);
+    if (length > kMaxDisplayOffset) {
+        east *= kMaxDisplayOffset / length;
+        north *= kMaxDisplayOffset / length;
+    }
+    offsetEast_ = east;
+    offsetNorth_ = north;
+    origin_ = {kDisplayCentre + offsetEast_ * kDisplayRadius, kDisplayCentre + offsetNorth_ * kDisplayRadius};
+    // True motion goes on from the new place.
+    anchorAt_.reset();
+}
+
+void Presentation::toggleOffCentre(PagePoint pointer)
+{
+    if (offCentre())
+        setOffset(0, 0);
+    else
+        setOffset((pointer.x - kDisplayCentre) / kDisplayRadius, (pointer.y - kDisplayCentre) / kDisplayRadius);
+}
+
+void Presentation::resetTrueMotion()
+{
+    if (motion_ == MotionReference::True)
+        resetDue_ = true;
+}
+
+void Presentation::anchor(GeoPoint at, double rangeNm)
+{
+    anchorAt_ = at;
+    anchorOrigin_ = origin_;
+    anchorRotationDeg_ = rotationDeg_;
+    anchorRangeNm_ = rangeNm;
+}
+
+ScreenFrame Presentation::update(const World& world, const Projection& view)
+{
+    const World::Helm helm = world.ownShipHelm();
+    headingDeg_ = normalised(helm.heading);
+    if (orientation_ == Orientation::HeadUp)
+        rotationDeg_ = headingDeg_;
+    if (motion_ == MotionReference::Relative) {
+        origin_ = {kDisplayCentre + offsetEast_ * kDisplayRadius, kDisplayCentre + offsetNorth_ * kDisplayRadius};
+        return frame();
+    }
+    // True motion: the picture is pinned to the earth where own ship was
+    // when it last turned the screen, changed scale or was reset; own ship's
+    // origin goes where its track since then takes it.
+    if (!anchorAt_ || anchorRangeNm_ != view.rangeNm() || anchorRotationDeg_ != rotationDeg_)
+        anchor(view.centre(), view.rangeNm());
+    const PagePoint moved = Projection(*anchorAt_, anchorRangeNm_).toPage(view.centre());
+    const PagePoint step = turned(moved.x - kDisplayCentre, moved.y - kDisplayCentre, -rotationDeg_);
+    origin_ = {anchorOrigin_.x + step.x, anchorOrigin_.y + step.y};
+    const double ex = origin_.x - kDisplayCentre, ey = origin_.y - kDisplayCentre;
+    const double off = std::hypot(ex, ey);
+    if (resetDue_ || off >= kResetAt * kDisplayRadius) {
+        // To the opposite side, so the ship sails across the display again.
+        double ux = -ex / off, uy = -ey / off;
+        if (!(off >= 1)) {
+            const double a = (headingDeg_ - rotationDeg_) * kDegToRad;
+            ux = -std::sin(a);
+            uy = -std::cos(a);
+        }
+        origin_ = {kDisplayCentre + kResetTo * kDisplayRadius * ux, kDisplayCentre + kResetTo * kDisplayRadius * uy};
+        anchor(view.centre(), view.rangeNm());
+        resetDue_ = false;
+        ++resets_;
+    }
+    return frame();
+}
+
+ScreenFrame Presentation::frame() const
+{
+    ScreenFrame f;
+    f.rotationDeg = rotationDeg_;
+    f.originX = static_cast<int32_t>(std::floor(origin_.x + 0.5));
+    f.originY = static_cast<int32_t>(std::floor(origin_.y + 0.5));
+    // Off the centre, or free to move off it, the video reaches the far rim.
+    f.reachRadii = motion_ == MotionReference::True || offCentre() ? 1 + kMaxDisplayOffset : 1;
+    f.relativeScale = orientation_ == Orientation::HeadUp;
+    return f;
+}
+
+std::string Presentation::modeText() const
+{
+    std::string text = orientation_ == Orientation::NorthUp    ? "N Up"
+                       : orientation_ == Orientation::CourseUp ? "C Up"
+                                                               : "H Up";
+    text += motion_ == MotionReference::True ? " TM" : " RM";
+    if (motion_ == MotionReference::Relative && offCentre())
+        text += " Off-centre";
+    return text;
+}
+
+PagePoint ScreenPoint(const ScreenFrame& frame, double rangeNm, RangeBearing from)
+{
+    const double d = from.rangeNm * kDisplayRadius / rangeNm;
+    const double a = (from.bearing - frame.rotationDeg) * kDegToRad;
+    return {frame.originX + d * std::sin(a), frame.originY + d * std::cos(a)};
+}
+
+RangeBearing ScreenRangeBearing(const ScreenFrame& frame, double rangeNm, PagePoint screen)
+{
+    const double dx = screen.x - frame.originX, dy = screen.y - frame.originY;
+    const double d = std::hypot(dx, dy);
+    const double b = d > 0 ? std::atan2(dx, dy) / kDegToRad + frame.rotationDeg : 0;
+    return {d * rangeNm / kDisplayRadius, normalised(b)};
+}
+
+PagePoint ScreenPoint(const ScreenFrame& frame, const Projection& view, GeoPoint point)
+{
+    return frame.toScreen(view.toPage(point));
+}

@@ -1,0 +1,33 @@
+// The tracker's tracks over the display page: each track's symbol
+// (track_symbols.h) where the display shows its place, its vector and its
+// past positions. Drawn over a shown frame and taken off again, exactly,
+// before the sweep works on the page.
+#pragma once
+
+#include "projection.h"
+#include "radar_tracking.h"
+#include "track_symbols.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class RowTable;
+
+class TrackOverlay {
+public:
+    // selectedId: the track drawn with the selection's square (0: none).
+    // toScreen: where the display shows a place (the presentation's frame).
+    using ToScreen = std::function<PagePoint(GeoPoint)>;
+    void draw(const RowTable& page, const ToScreen& toScreen,
+              const std::vector<ScenarioTracking::TrackPicture>& pictures, int selectedId);
+    void restore(const RowTable& page);
+    bool drawn() const { return drawn_; }
+
+private:
+    std::vector<uint8_t> under_;
+    bool drawn_ = false;
+};
+
+// A track's symbol kind by its status.
+TrackSymbolKind SymbolKindOf(TrackStatus status);

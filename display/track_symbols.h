@@ -1,0 +1,36 @@
+// The tracked targets' symbols on the display page, drawn in the symbol class
+// (class 5, code 191) through the raster kernels, clipped to the page like
+// every kernel. Page coordinates as the projection's (x east, y north).
+//
+//   acquiring (Q)   a broken circle: four quarter arcs with gaps
+//   tracking (T)    a full circle, with the vector from its centre
+//   lost (L)        a circle crossed by a diagonal X
+//   selected        a square round the circle
+//   past positions  a dot each
+//
+// The circle's radius is kTrackSymbolRadius pixels; the vector runs from the
+// plot's position to where the track will be after the vector time (relative
+// or true: the caller works out the end).
+#pragma once
+
+#include "projection.h"
+
+#include <cstdint>
+#include <span>
+
+class RowTable;
+
+constexpr int32_t kSymbolCode = 191;
+constexpr int32_t kTrackSymbolRadius = 5;
+
+enum class TrackSymbolKind { Acquiring, Tracking, Lost };
+
+struct TrackSymbol {
+    TrackSymbolKind kind = TrackSymbolKind::Tracking;
+    PagePoint at{};
+    PagePoint vectorEnd{};  // drawn for a tracking track only
+    bool selected = false;
+    std::span<const PagePoint> past;
+};
+
+void DrawTrackSymbol(const RowTable& page, const TrackSymbol& symbol);

@@ -1,0 +1,240 @@
+// The display's presentation held against geometry it was not written
+// from: a bearing shown turned by the heading or the chosen course, the
+// heading line on the drawn overlay, true motion's origin against the
+// distance sailed on a straight course (the azimuthal equidistant projection
+// keeps range and bearing from its centre exactly), its reset at 0.75 of the
+// radius to 0.5 on the other side, an echo off-centre at its true range and
+// bearing from own ship, and the scan conversion of a turned, shifted page.
+#include "presentation.h"
+#include "raster.h"
+#include "scene.h"
+#include "sweep.h"
+#include "video.h"
+#include "world.h"
+
+#include "scenario_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr GeoPoint kStart{51.0, 1.5};
+
+Scenario underWay(double course, double speedKn)
+{
+    Scenario s;
+    s.radar.latitude = kStart.latitude;
+    s.radar.longitude = kStart.longitude;
+    s.radar.rangeNm = 3;
+    s.radar.ringsGiven = true;
+    s.radar.ringsNm = 0;  // no rings: the heading line alone crosses the disc inside
+    s.radar.course = course;
+    s.radar.courseGiven = true;
+    s.radar.speedKn = speedKn;
+    s.coast.kind = CoastKind::None;
+    return s;
+}
+
+double screenBearing(PagePoint p, double ox, double oy)
+{
+    double b = std::atan2(p.x - ox, p.y - oy) * 180 / M_PI;
+    return b < 0 ? b + 360 : b;
+}
+
+double angleOff(double a, double b) { return std::abs(std::remainder(a - b, 360.0)); }
+
+}  // namespace
+
+TEST(Presentation, ABearingShowsTurnedByTheHeadingOrTheChosenCourse)
+{
+    // Own ship heads 070; course up was chosen with 070 ordered. A point at
+    // true bearing 200 then shows at 200 - rotation, and reads back true.
+    const World world(underWay(70, 0));
+    const struct {
+        Orientation orientation;
+        double screen;
+    } cases[] = {{Orientation::NorthUp, 200}, {Orientation::CourseUp, 130}, {Orientation::HeadUp, 130}};
+    for (const auto& c : cases) {
+        DisplaySettings settings;
+        settings.orientation = c.orientation;
+        Presentation p(settings, world.ownShipHelm());
+        const Projection view(kStart, 3);
+        const ScreenFrame frame = p.update(world, view);
+        const PagePoint at = ScreenPoint(frame, 3, {1.5, 200});
+        EXPECT_NEAR(screenBearing(at, frame.originX, frame.originY), c.screen, 1e-9);
+        EXPECT_NEAR(std::hypot(at.x - 200, at.y - 200), 100, 1e-9);
+        const RangeBearing back = ScreenRangeBearing(frame, 3, at);
+        EXPECT_NEAR(back.rangeNm, 1.5, 1e-9);
+        EXPECT_NEAR(back.bearing, 200, 1e-9);
+        // The frame the radar draws with agrees with the exact mapping.
+        const PagePoint viaFrame = frame.toScreen(view.toPage(direct(kStart, 200, 1.5 * 1852)));
+        EXPECT_NEAR(viaFrame.x, at.x, 1e-6);
+        EXPECT_NEAR(viaFrame.y, at.y, 1e-6);
+    }
+}
+
+TEST(Presentation, TheHeadingLineFollowsTheBowAfterAScriptedOrderInEveryOrientation)
+{
+    // From 000 ordered to 090 at 10 s, at 30 degrees a minute: at 220 s the
+    // bow is on 090; the drawn heading line must point at 090 north up, at 090 in
+    // course up chosen before the order (on 000), straight up head up.
+    const struct {
+        Orientation orientation;
+        double screen;
+    } cases[] = {{Orientation::NorthUp, 90}, {Orientation::CourseUp, 90}, {Orientation::HeadUp, 0}};
+    for (const auto& c : cases) {
+        Scenario s = underWay(0, 12);
+        s.radar.timeFactor = 30;
+        HelmOrder order;
+        order.courseGiven = true;
+        order.timeS = 10;
+        order.course = 90;
+        s.orders.push_back(order);
+        auto sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        DisplaySettings settings;
+        settings.orientation = c.orientation;
+        Presentation p(settings, sweep->scene().world().ownShipHelm());
+        sweep->setFrameSource([&](const World& w, const Projection& v, double) { return p.update(w, v); });
+        std::vector<uint8_t> echoBytes(400 * 400), displayBytes(400 * 400);
+        const RowTable echo(echoBytes.data(), 400, 400), display(displayBytes.data(), 400, 400);
+        sweep->start(echo);
+        sweep->refreshFrame(echo);
+        while (sweep->simulatedSeconds() < 220)
+            sweep->tick(echo, display);
+        // On course; the meridians it crosses turn its heading a little.
+        const double heading = sweep->scene().world().ownShipHelm().heading;
+        ASSERT_NEAR(heading, 90, 0.05);
+        const double expected = c.orientation == Orientation::HeadUp ? 0 : heading - (c.screen - 90);
+        std::fill(displayBytes.begin(), displayBytes.end(), 0);
+        sweep->scene().drawOverlay(display);
+        const ScreenFrame& f = sweep->frame();
+        int seen = 0;
+        for (int32_t y = 0; y < 400; ++y)
+            for (int32_t x = 0; x < 400; ++x) {
+                const double r = std::hypot(x - f.originX, y - f.originY);
+                if (r < 100 || r > 140 || GetPixel(display, x, y) != kSceneOverlayCode)
+                    continue;
+                ++seen;
+                EXPECT_LT(angleOff(screenBearing({double(x), double(y)}, f.originX, f.originY), expected), 1.0)
+                    << "case " << int(c.orientation) << " pixel " << x << "," << y;
+            }
+        EXPECT_GE(seen, 40);
+    }
+}
+
+TEST(Presentation, TrueMotionMovesTheOriginAlongTheTrackAndResetsAtThreeQuarters)
+{
+    // 20 kn due east on a 3 nm scale: 200 px is 3 nm, so the origin leaves
+    // the centre at 20 / 3 x 200 px an hour and reaches 0.75 of the radius
+    // (2.25 nm) after 405 s; then it is put 0.5 of the radius to the west.
+    const World world(underWay(90, 20));
+    DisplaySettings settings;
+    settings.motion = MotionReference::True;
+    Presentation p(settings, world.ownShipHelm());
+    const double pxPerMetre = 200.0 / (3 * 1852);
+    bool reset = false;
+    for (int t = 0; t <= 500 && !reset; ++t) {
+        p.update(world, Projection(world.ownShipPosition(t), 3));
+        const double sailed = 20 * 1852.0 / 3600 * t * pxPerMetre;
+        if (p.resets() == 0) {
+            ASSERT_LT(sailed, 150 + 1e-6) << t;
+            EXPECT_NEAR(p.origin().x, 200 + sailed, 1e-3) << t;
+            EXPECT_NEAR(p.origin().y, 200, 1e-3) << t;
+        } else {
+            EXPECT_GE(sailed, 150 - 1e-6);
+            EXPECT_LT(sailed - 20 * 1852.0 / 3600 * pxPerMetre, 150);
+            EXPECT_NEAR(p.origin().x, 100, 1e-3);
+            EXPECT_NEAR(p.origin().y, 200, 1e-3);
+            reset = true;
+        }
+    }
+    EXPECT_TRUE(reset);
+    // From there the ship crosses the fixed picture again.
+    p.update(world, Projection(world.ownShipPosition(560), 3));
+    const double after = 20 * 1852.0 / 3600 * (560 - 405) * pxPerMetre;
+    EXPECT_NEAR(p.origin().x, 100 + after, 2.5);
+}
+
+TEST(Presentation, OffCentreAnEchoKeepsItsTrueRangeAndBearingFromOwnShip)
+{
+    Scenario s = underWay(0, 0);
+    TargetSpec target;
+    const GeoPoint at = direct(kStart, 250, 1.2 * 1852);
+    target.latitude = at.latitude;
+    target.longitude = at.longitude;
+    target.lengthM = 10;
+    s.targets.push_back(target);
+    Scene scene(s, {});
+    DisplaySettings settings;
+    settings.offsetEast = 0.6;
+    settings.offsetNorth = -0.3;
+    Presentation p(settings, scene.world().ownShipHelm());
+    const ScreenFrame frame = p.update(scene.world(), scene.projection());
+    EXPECT_EQ(frame.originX, 320);
+    EXPECT_EQ(frame.originY, 140);
+    EXPECT_EQ(frame.reachRadii, 1.75);
+    scene.setFrame(frame);
+    scene.place();
+    const Scene::Echo& e = scene.echo(0);
+    ASSERT_TRUE(e.shown);
+    const RangeBearing rb = ScreenRangeBearing(frame, 3, echoCentre(e));
+    EXPECT_NEAR(rb.rangeNm, 1.2, 3.0 / 200);
+    EXPECT_NEAR(rb.bearing, 250, 1.0);
+    // An offset past 0.75 of the radius is cut back to it.
+    p.setOffset(3, 4);
+    EXPECT_NEAR(std::hypot(p.offsetEast(), p.offsetNorth()), 0.75, 1e-12);
+}
+
+TEST(Presentation, TheScanConversionTurnsAndShiftsWithTheFrame)
+{
+    // Origin at (260, 170), north turned to 40: a pixel at screen bearing b,
+    // d pixels from the origin takes the spoke at true b + 40 and the cells
+    // of d at 512 cells over 1.75 radii.
+    ScreenFrame frame;
+    frame.rotationDeg = 40;
+    frame.originX = 260;
+    frame.originY = 170;
+    frame.reachRadii = 1.75;
+    const struct {
+        int32_t x, y;
+        double trueBearing, distance;
+    } cases[] = {{260, 270, 40, 100}, {160, 170, 310, 100}, {260, 30, 220, 140}, {40, 170, 310, 220}};
+    for (const auto& c : cases) {
+        const int spoke = radar::ScanConverter::spokeOf(c.x, c.y, frame);
+        EXPECT_EQ(spoke, std::lround(c.trueBearing * 2048 / 360) % 2048) << c.x << "," << c.y;
+        const auto cells = radar::ScanConverter::cellsOf(c.x, c.y, frame);
+        const double perPixel = 512 / 350.0;
+        EXPECT_EQ(cells.first, int(std::floor((c.distance - 0.5) * perPixel)));
+        EXPECT_EQ(cells.last, int(std::ceil((c.distance + 0.5) * perPixel)) - 1);
+    }
+    // Every pixel of the disc gets a spoke: a full spoke of brightness 5
+    // lights the whole disc and nothing off it.
+    const radar::ScanConverter converter(frame);
+    std::vector<uint8_t> bytes(400 * 400);
+    const RowTable page(bytes.data(), 400, 400);
+    std::vector<uint8_t> cells(radar::kCellsPerSpoke, 5);
+    for (int spoke = 0; spoke < radar::kSpokesPerTurn; ++spoke)
+        converter.write(page, spoke, cells.data());
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 400; ++x)
+            ASSERT_EQ(GetPixel(page, x, y), InsideDisplay(x, y) ? radar::kVideoClassCode + 5u : 0u) << x << "," << y;
+}
+
+TEST(Presentation, TheScenarioFileReadsDisplayAndRefusesBadValues)
+{
+    const char* base = "[radar]\nlatitude = 51\nlongitude = 1\n[coast]\nmap = \"none\"\n[display]\n";
+    const Scenario s = ParseScenario(std::string(base) + "orientation = \"head-up\"\nmotion = \"true\"\noffset = [0.3, -0.4]\n",
+                                     "d.toml");
+    EXPECT_EQ(s.display.orientation, Orientation::HeadUp);
+    EXPECT_EQ(s.display.motion, MotionReference::True);
+    EXPECT_EQ(s.display.offsetEast, 0.3);
+    EXPECT_EQ(s.display.offsetNorth, -0.4);
+    for (const char* bad : {"orientation = \"up\"\n", "motion = \"fast\"\n", "offset = [0.6, 0.6]\n",
+                            "offset = [0.9, 0]\n", "offset = [0.1]\n", "zoom = 2\n"})
+        EXPECT_THROW(ParseScenario(std::string(base) + bad, "d.toml"), ScenarioError) << bad;
+    EXPECT_EQ(ParseScenario(base, "d.toml").display.orientation, Orientation::NorthUp);
+}

@@ -1,0 +1,270 @@
+// The tracker in the scenario's window, driven with real key and mouse
+// events on Qt's offscreen platform: a ship acquired from the file is drawn
+// with its symbol where the display shows it, 'a' acquires the echo under
+// the pointer, a click and 'n' select, the status line carries the selected
+// track's data block, the CPA alarm stands in the title until 'k', 'v'
+// switches the vectors, 'm' the trial manoeuvre. And the real program's
+// $RATTM and $RAOSD under --render --nmea, field for field against the
+// scene.
+#include "mainform.h"
+#include "qt_support.h"
+#include "scenario_controls.h"
+#include "scenario_tracking.h"
+#include "scenario_view.h"
+#include "scene.h"
+#include "simulation.h"
+#include "sweep.h"
+#include "track_symbols.h"
+
+#include "gui_support.h"
+#include "program_run.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+namespace {
+
+const GeoPoint kRadar{50.0, -20.0};
+
+GeoPoint direct(double bearing, double nm)
+{
+    GeoPoint p{};
+    GeographicLib::Geodesic::WGS84().Direct(kRadar.latitude, kRadar.longitude, bearing, nm * kMetresPerNm,
+                                            p.latitude, p.longitude);
+    return p;
+}
+
+// Own ship at rest; a ship 3 nm north closing at 12 kn (CPA 0 in 15 min:
+// inside the 20 min limit the file sets), acquired from the start; a ship
+// at rest 4 nm east, not acquired.
+std::string scenarioText()
+{
+    const GeoPoint closing = direct(0, 3), still = direct(90, 4);
+    std::ostringstream s;
+    s << std::setprecision(12) << "title = \"Tracks\"\nstart_time = \"2024-05-01T12:00:00Z\"\n"
+      << "[radar]\nlatitude = " << kRadar.latitude << "\nlongitude = " << kRadar.longitude << "\nrange_nm = 6\n"
+      << "[coast]\nmap = \"none\"\n[tracking]\ntcpa_limit_min = 20\n"
+      << "[[target]]\nlatitude = " << closing.latitude << "\nlongitude = " << closing.longitude
+      << "\ncourse = 180\nspeed_kn = 12\ntype = \"ship_500gt\"\nais = false\nacquire = true\n"
+      << "[[target]]\nlatitude = " << still.latitude << "\nlongitude = " << still.longitude
+      << "\ntype = \"ship_500gt\"\n";
+    return s.str();
+}
+
+class TrackingWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(dir.file("s.toml")) << scenarioText();
+        Application->CreateForm(Form1);
+        Scenario s = ReadScenarioFile(dir.file("s.toml"));
+        StartScenario(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        Form1->Timer1->SetEnabled(false);
+        Form1->Show();
+        QApplication::processEvents();
+        image = qtWidget(*Form1->xmg);
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+    }
+    QPoint pointOf(PointerPixel p) const { return {p.x, 399 - p.y}; }
+    void moveTo(PointerPixel p)
+    {
+        const QPoint at = pointOf(p);
+        QMouseEvent move(QEvent::MouseMove, at, image->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(image, &move);
+    }
+    // A key as typed: to the widget with the focus, or the window.
+    void type(char key)
+    {
+        QWidget* window = qtWindow(*Form1);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, key);
+    }
+    void tick(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Form1->Timer1->OnTimer(Form1->Timer1);
+    }
+    PointerPixel pixelOf(GeoPoint p) const
+    {
+        const PagePoint at = ActiveScenario()->scene().projection().toPage(p);
+        return {int32_t(std::lround(at.x)), int32_t(std::lround(at.y))};
+    }
+    std::string statusLine(int n) const
+    {
+        std::stringstream in(ScenarioStatusBar()->SimpleText());
+        std::string line;
+        for (int i = 0; i <= n; ++i)
+            std::getline(in, line);
+        return line;
+    }
+    // Symbol pixels within r of p on the display page.
+    int symbolPixelsNear(PointerPixel p, int r) const
+    {
+        int count = 0;
+        const RowTable& display = Form1->xmg->FRowTables[kDisplayPage];
+        for (int y = p.y - r; y <= p.y + r; ++y)
+            for (int x = p.x - r; x <= p.x + r; ++x)
+                count += GetPixel(display, x, y) == uint32_t(kSymbolCode);
+        return count;
+    }
+    double seconds() const { return ActiveScenario()->simulatedSeconds(); }
+    GeoPoint target(size_t i) const { return ActiveScenario()->scene().world().targetPosition(i, seconds()); }
+
+    ScratchDir dir;
+    QWidget* image = nullptr;
+};
+
+TEST_F(TrackingWindow, KeysSymbolsStatusAndAlarms)
+{
+    // 70 s: the acquired ship is tracked and closing inside the limits
+    // (the last tick's frame shown, with the tracks over it).
+    tick(7001);
+    ScenarioTracking* tracking = ActiveTracking();
+    ASSERT_NE(tracking, nullptr);
+    ASSERT_EQ(tracking->tracker().tracks().size(), 1u);
+    const TrackReport first = tracking->tracker().tracks().front();
+    EXPECT_EQ(first.status, TrackStatus::Tracking);
+    // Its symbol where the display shows the ship; none at the other one.
+    EXPECT_GT(symbolPixelsNear(pixelOf(target(0)), kTrackSymbolRadius + 2), 8);
+    EXPECT_EQ(symbolPixelsNear(pixelOf(target(1)), kTrackSymbolRadius + 2), 0);
+    // The CPA alarm stands in the title until acknowledged.
+    EXPECT_NE(Form1->Caption().find("ALARM CPA/TCPA 1"), std::string::npos) << Form1->Caption();
+    type('k');
+    EXPECT_EQ(Form1->Caption(), "Tarnscope - Tracks");
+
+    // 'a' over the still ship acquires it and selects it; its data block
+    // shows on the status line with the pointer off any echo.
+    moveTo(pixelOf(target(1)));
+    type('a');
+    ASSERT_EQ(tracking->tracker().tracks().size(), 2u);
+    const int second = SelectedTrack();
+    EXPECT_NE(second, first.id);
+    moveTo({30, 30});
+    EXPECT_EQ(statusLine(2).rfind("Track " + std::to_string(second) + "  4.0", 0), 0u) << statusLine(2);
+    // 'n' goes round the tracks; a click on a symbol selects its track.
+    type('n');
+    EXPECT_EQ(SelectedTrack(), first.id);
+    type('n');
+    EXPECT_EQ(SelectedTrack(), second);
+    QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, pointOf(pixelOf(target(0))));
+    EXPECT_EQ(SelectedTrack(), first.id);
+    moveTo({30, 30});
+    const std::string block = statusLine(2);
+    ASSERT_NE(block.find("course "), std::string::npos) << block;
+    EXPECT_NEAR(std::stod(block.substr(block.find("course ") + 7)), 180, 5) << block;
+    EXPECT_NE(block.find("CPA 0.0"), std::string::npos) << block;
+
+    // 'v' switches the vectors, 'm' the trial manoeuvre on and off.
+    const MotionReference vectors = TrackVectors();
+    type('v');
+    EXPECT_NE(TrackVectors(), vectors);
+    type('m');
+    EXPECT_TRUE(TrialManoeuvreOn());
+    EXPECT_EQ(statusLine(2).rfind("TRIAL", 0), 0u) << statusLine(2);
+    type('m');
+    EXPECT_FALSE(TrialManoeuvreOn());
+    EXPECT_EQ(statusLine(2).find("TRIAL"), std::string::npos);
+}
+
+struct Fields {
+    std::vector<std::string> f;
+    bool checksumOk = false;
+};
+
+Fields split(const std::string& line)
+{
+    Fields out;
+    const size_t star = line.find('*');
+    if (star == std::string::npos || line.size() < star + 3)
+        return out;
+    uint8_t sum = 0;
+    for (size_t i = 1; i < star; ++i)
+        sum ^= uint8_t(line[i]);
+    out.checksumOk = std::stoi(line.substr(star + 1, 2), nullptr, 16) == sum;
+    std::stringstream in(line.substr(1, star - 1));
+    for (std::string field; std::getline(in, field, ',');)
+        out.f.push_back(field);
+    return out;
+}
+
+double secondsOfDay(const std::string& hhmmss)
+{
+    return std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(2, 2)) * 60 + std::stod(hhmmss.substr(4));
+}
+
+// --render --nmea: a $RATTM for each track and a $RAOSD every scan, merged in
+// time order with the feed's own ship sentences, each field as the scene
+// has it at the sentence's UTC time.
+TEST(TrackingNmea, RenderedRunSendsTtmAndOsdFieldForField)
+{
+    ScratchDir dir;
+    std::ofstream(dir.file("s.toml")) << scenarioText();
+    const ProgramRun run = runProgram(dir.path(), {"--scenario", "s.toml", "--render", "6000", "--output",
+                                                   "t.png", "--nmea", "out.nmea"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(dir.file("out.nmea"));
+    const Scenario scenario = ReadScenarioFile(dir.file("s.toml"));
+    const World world(scenario);
+    const double startOfDay = 12 * 3600;
+    int ttm = 0, osd = 0, ttmSinceOsd = 0;
+    double last = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const Fields s = split(line);
+        ASSERT_TRUE(s.checksumOk) << line;
+        if (s.f[0] == "GPRMC") {
+            const double t = secondsOfDay(s.f[1]) - startOfDay;
+            EXPECT_GE(t, last - 1e-9) << line;
+            last = t;
+        } else if (s.f[0] == "RATTM") {
+            ++ttm;
+            ++ttmSinceOsd;
+            ASSERT_EQ(s.f.size(), 16u) << line;
+            const double t = secondsOfDay(s.f[14]) - startOfDay;
+            EXPECT_GE(t, last - 1e-9) << line;
+            last = t;
+            EXPECT_EQ(s.f[1], "01");
+            EXPECT_EQ(s.f[10], "N");
+            EXPECT_EQ(s.f[11], "1");
+            EXPECT_TRUE(s.f[12] == "Q" || s.f[12] == "T") << line;
+            EXPECT_EQ(s.f[15], "M");
+            const Projection own(world.ownShipPosition(t), 6);
+            const RangeBearing truth = own.rangeBearing(world.targetPosition(0, t));
+            EXPECT_NEAR(std::stod(s.f[2]), truth.rangeNm, 0.03) << line;
+            EXPECT_LT(std::abs(std::remainder(std::stod(s.f[3]) - truth.bearing, 360)), 0.8) << line;
+            EXPECT_EQ(s.f[4], "T");
+            EXPECT_EQ(s.f[7], "T");
+            if (s.f[12] == "T") {
+                EXPECT_NEAR(std::stod(s.f[5]), 12, 1.5) << line;
+                EXPECT_LT(std::abs(std::remainder(std::stod(s.f[6]) - 180, 360)), 8) << line;
+                // Head-on: CPA 0 when the range closes at 12 kn.
+                EXPECT_NEAR(std::stod(s.f[8]), 0, 0.2) << line;
+                EXPECT_NEAR(std::stod(s.f[9]), truth.rangeNm / 12 * 60, 1.5) << line;
+            }
+        } else if (s.f[0] == "RAOSD") {
+            ++osd;
+            EXPECT_EQ(line.rfind("$RAOSD,0.0,A,0.0,P,0.0,P,,,N*", 0), 0u) << line;
+            EXPECT_EQ(ttmSinceOsd, 1) << "one TTM for the one track, each scan";
+            ttmSinceOsd = 0;
+        }
+    }
+    // 60 s of 2.56 s scans.
+    EXPECT_EQ(osd, 23);
+    EXPECT_EQ(ttm, osd);
+}
+
+}  // namespace
