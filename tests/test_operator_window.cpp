@@ -238,6 +238,9 @@ TEST_F(OperatorWindow, StatusLineOverAShipOpenSeaAndOffTheDisplay)
     };
     moveTo(shownOn(ferry, 0));
     EXPECT_EQ(status()[2], "ferry:  6.00 nm   090.0\u00b0   course 045.0\u00b0   0.0 kn");
+    // Target 2, a weaker echo at 200 degrees, while its afterglow lasts: just
+    // after the beam's next pass (a return faded out names nothing).
+    tick(150);
     const Scene::Echo other = ActiveScenario()->scene().echo(1);
     moveTo(shownOn(other, 1));
     EXPECT_EQ(status()[2].rfind("target 2:  8.00 nm   200.0\u00b0", 0), 0u) << status()[2];
@@ -256,8 +259,8 @@ TEST_F(OperatorWindow, StatusLineOverAShipOpenSeaAndOffTheDisplay)
     QApplication::sendEvent(image, &leave);
     EXPECT_EQ(status()[1], "");
 
-    // The clock runs with the sweep: 260 ticks and 250 more.
-    tick(250);
+    // The clock runs with the sweep: 260 ticks, 150 and 100 more.
+    tick(100);
     EXPECT_NE(status()[0].find("00:00:05"), std::string::npos) << status()[0];
 }
 
