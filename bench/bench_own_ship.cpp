@@ -48,7 +48,7 @@ Scenario dover(double speedKn)
     std::mt19937 random(1);
     std::uniform_real_distribution<double> unit(0, 1);
     for (int i = 0; i < 100; ++i) {
-        TargetSpec t;
+        TargetSettings t;
         GeographicLib::Geodesic::WGS84().Direct(s.radar.latitude, s.radar.longitude, 360 * unit(random),
                                                 12 * kMetresPerNm * unit(random), t.latitude, t.longitude);
         t.course = 360 * unit(random);

@@ -111,7 +111,7 @@ void BM_TickThousandShips(benchmark::State& state)
     std::mt19937 random(1);
     std::uniform_real_distribution<double> unit(0, 1);
     for (int i = 0; i < 1000; ++i) {
-        TargetSpec t;
+        TargetSettings t;
         GeographicLib::Geodesic::WGS84().Direct(51.03, 1.45, 360 * unit(random),
                                                 12 * kMetresPerNm * unit(random), t.latitude,
                                                 t.longitude);

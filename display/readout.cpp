@@ -263,7 +263,7 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
             under += FormatPosition(r.position);
             const int t = sweep.paintedTarget(pointer->x, pointer->y);
             if (t >= 0) {
-                const TargetSpec& given = scene.scenario().targets[static_cast<size_t>(t)];
+                const TargetSettings& given = scene.scenario().targets[static_cast<size_t>(t)];
                 const RangeBearing rb =
                     projection.rangeBearing(scene.world().targetPosition(static_cast<size_t>(t), seconds));
                 char speed[32];

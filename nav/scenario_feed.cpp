@@ -11,7 +11,7 @@ namespace {
 
 constexpr int64_t kFirstReportSpread = 10;  // seconds over which first reports are staggered
 
-AisDimensions dimensionsOf(const TargetSpec& target)
+AisDimensions dimensionsOf(const TargetSettings& target)
 {
     // The position's reference point amidships; the beam is not known.
     const int length = static_cast<int>(std::lround(target.lengthM));
@@ -28,9 +28,9 @@ ScenarioFeed::ScenarioFeed(const World& world)
       ownTrack_({world.scenario().radar.latitude, world.scenario().radar.longitude}, world.scenario().radar.course,
                 world.scenario().radar.speedKn)
 {
-    const std::vector<TargetSpec>& targets = world.scenario().targets;
+    const std::vector<TargetSettings>& targets = world.scenario().targets;
     for (size_t i = 0; i < targets.size(); ++i) {
-        const TargetSpec& t = targets[i];
+        const TargetSettings& t = targets[i];
         if (!t.ais)
             continue;
         Ship ship;
@@ -55,7 +55,7 @@ std::vector<std::string> ScenarioFeed::advance(double seconds)
             if (ship.nextPosition == next_) {
                 const double speed = speedKn(ship, next_);
                 positionReport(ship, next_, speed, out);
-                const TargetSpec& t = world_.scenario().targets[ship.target];
+                const TargetSettings& t = world_.scenario().targets[ship.target];
                 const int status = speed == 0 ? ais_status::AtAnchor : ais_status::UnderWayUsingEngine;
                 const double interval =
                     t.aisClass == AisClass::A ? ClassAReportInterval(speed, status) : ClassBReportInterval(speed);
@@ -96,7 +96,7 @@ void ScenarioFeed::ownShip(int64_t second, std::vector<std::string>& out) const
 
 double ScenarioFeed::speedKn(const Ship& ship, int64_t second) const
 {
-    const TargetSpec& t = world_.scenario().targets[ship.target];
+    const TargetSettings& t = world_.scenario().targets[ship.target];
     if (t.route.empty())
         return t.speedKn;
     // A route of no length, or one without loop whose end is reached.
@@ -107,7 +107,7 @@ double ScenarioFeed::speedKn(const Ship& ship, int64_t second) const
 
 void ScenarioFeed::positionReport(const Ship& ship, int64_t second, double speedKn, std::vector<std::string>& out)
 {
-    const TargetSpec& t = world_.scenario().targets[ship.target];
+    const TargetSettings& t = world_.scenario().targets[ship.target];
     const double when = static_cast<double>(second);
     const GeoPoint at = world_.targetPosition(ship.target, when);
     const double course = world_.targetCourse(ship.target, when);
@@ -138,7 +138,7 @@ void ScenarioFeed::positionReport(const Ship& ship, int64_t second, double speed
 
 void ScenarioFeed::staticData(const Ship& ship, std::vector<std::string>& out)
 {
-    const TargetSpec& t = world_.scenario().targets[ship.target];
+    const TargetSettings& t = world_.scenario().targets[ship.target];
     std::vector<AisMessage> messages;
     if (t.aisClass == AisClass::A) {
         AisStaticVoyage data;

@@ -27,7 +27,7 @@ const std::shared_ptr<const radar::ScanConverter>& scanConverter()
 }
 
 // Where a rain cell's centre is at simulated time seconds.
-GeoPoint rainCentre(const RainSpec& rain, double seconds)
+GeoPoint rainCentre(const RainSettings& rain, double seconds)
 {
     if (rain.speedKn == 0)
         return {rain.latitude, rain.longitude};
@@ -131,18 +131,18 @@ void ScenarioSweep::feedVideo(double seconds)
     targets.clear();
     const double pixelsPerMetre = 1.0 / scene_->projection().metresPerPixel();
     for (size_t i = 0; i < scenario.targets.size(); ++i) {
-        const TargetSpec& spec = scenario.targets[i];
+        const TargetSettings& given = scenario.targets[i];
         const PagePoint at = scene_->targetPage(i);
         // A ship whose hull cannot reach the display returns nothing on it.
-        const double reach = kDisplayRadius * scene_->frame().reachRadii + spec.lengthM * pixelsPerMetre + 2;
+        const double reach = kDisplayRadius * scene_->frame().reachRadii + given.lengthM * pixelsPerMetre + 2;
         if (std::hypot(at.x - kDisplayCentre, at.y - kDisplayCentre) > reach)
             continue;
-        const radar::TargetEchoModel model = radar::targetEchoModel(spec, band);
+        const radar::TargetEchoModel model = radar::targetEchoModel(given, band);
         radar::VideoTarget t;
         t.x = at.x;
         t.y = at.y;
         t.headingDeg = scene_->targetCourse(i);
-        t.lengthM = spec.lengthM;
+        t.lengthM = given.lengthM;
         t.rcsM2 = model.rcsM2;
         t.heightM = model.heightM;
         t.scatterer = model.scatterer;
@@ -157,7 +157,7 @@ void ScenarioSweep::feedVideo(double seconds)
         std::vector<radar::VideoRain>& rain = video_.rain();
         rain.clear();
         const double pixelsPerNm = kDisplayRadius / scene_->projection().rangeNm();
-        for (const RainSpec& cell : scenario.rain) {
+        for (const RainSettings& cell : scenario.rain) {
             const PagePoint c = scene_->projection().toPage(rainCentre(cell, seconds));
             const double radius = cell.radiusNm * pixelsPerNm;
             if (std::hypot(c.x - kDisplayCentre, c.y - kDisplayCentre) - radius >

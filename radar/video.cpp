@@ -95,7 +95,7 @@ RadarSettings videoSettings(const Scenario& scenario, double rangeNm)
     return r;
 }
 
-TargetEchoModel targetEchoModel(const TargetSpec& target, Band band)
+TargetEchoModel targetEchoModel(const TargetSettings& target, Band band)
 {
     TargetEchoModel m;
     if (const TargetType* type = target.type.empty() ? nullptr : findTargetType(target.type)) {

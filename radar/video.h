@@ -175,7 +175,7 @@ struct TargetEchoModel {
     double heightM = 0;
     Scatterer scatterer = Scatterer::Complex;
 };
-TargetEchoModel targetEchoModel(const TargetSpec& target, Band band);
+TargetEchoModel targetEchoModel(const TargetSettings& target, Band band);
 
 // V5: sigma0 (dB, upwind) by sea state (-infinity for 0), the critical range
 // (m), the wind's factor (dB) looking at bearing, and the mean CNR (dB) of

@@ -34,7 +34,7 @@ Scenario scenario(double rangeNm, int seaState)
 
 void addShip(Scenario& s, double bearing, double nm, double lengthM = 150)
 {
-    TargetSpec t;
+    TargetSettings t;
     const GeoPoint at = direct(kRadar, bearing, nm * kMetresPerNm);
     t.latitude = at.latitude;
     t.longitude = at.longitude;
@@ -125,7 +125,7 @@ TEST(Controls, SeaClearsTheSeaReturnsAndKeepsAShipAmongThem)
 TEST(Controls, RainThinsARainCellAndKeepsAStrongEchoInIt)
 {
     Scenario s = scenario(12, 0);
-    RainSpec rain;
+    RainSettings rain;
     const GeoPoint cell = direct(kRadar, 90, 6 * kMetresPerNm);
     rain.latitude = cell.latitude;
     rain.longitude = cell.longitude;

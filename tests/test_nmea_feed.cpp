@@ -316,7 +316,7 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
         ASSERT_EQ(j.value("class", ""), "AIS");
         ASSERT_TRUE(targetOf.count(mmsi)) << mmsi;
         const size_t i = targetOf.at(mmsi);
-        const TargetSpec& target = scenario.targets[i];
+        const TargetSettings& target = scenario.targets[i];
         const bool classA = target.aisClass == AisClass::A;
         const double t = static_cast<double>(sent[k].second);
         if (type == 1 || type == 18) {

@@ -61,9 +61,9 @@ Scenario underWay(GeoPoint start, double rangeNm, double course, double speedKn,
     return s;
 }
 
-TargetSpec stillTarget(GeoPoint at)
+TargetSettings stillTarget(GeoPoint at)
 {
-    TargetSpec t;
+    TargetSettings t;
     t.latitude = at.latitude;
     t.longitude = at.longitude;
     return t;
@@ -257,13 +257,13 @@ TEST(OwnShip, AfterLongSailingTheShipsAreWhereAFreshSceneHasThem)
         for (int k = 0; k < 8; ++k)
             s.targets.push_back(stillTarget(direct(start, 70 + 20 * (k % 3 - 1), 1000.0 * k)));
         for (int k = 0; k < 4; ++k) {
-            TargetSpec t = stillTarget(direct(start, 90 * k, 2000));
+            TargetSettings t = stillTarget(direct(start, 90 * k, 2000));
             t.course = 90 * k + 200;
             t.speedKn = 8 + 4 * k;
             t.lengthM = 120;
             s.targets.push_back(t);
         }
-        TargetSpec ferry;
+        TargetSettings ferry;
         ferry.route = {direct(start, 60, 3000), direct(start, 80, 8000), direct(start, 40, 9000)};
         ferry.latitude = ferry.route[0].latitude;
         ferry.longitude = ferry.route[0].longitude;
@@ -382,7 +382,7 @@ TEST(OwnShip, TheShippedScenarioSailsPastItsCoast)
     // coast of Dover slides by within the first minutes.
     const Scenario s = ReadScenarioFile(TARNSCOPE_DATA_DIR "/scenarios/dover-ferry-under-way.toml");
     EXPECT_GT(s.radar.speedKn, 0);
-    EXPECT_TRUE(std::any_of(s.targets.begin(), s.targets.end(), [](const TargetSpec& t) { return t.loop; }));
+    EXPECT_TRUE(std::any_of(s.targets.begin(), s.targets.end(), [](const TargetSettings& t) { return t.loop; }));
     ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
     Page echo, display;
     sweep.start(echo.rows);

@@ -162,7 +162,7 @@ TEST(Presentation, TrueMotionMovesTheOriginAlongTheTrackAndResetsAtThreeQuarters
 TEST(Presentation, OffCentreAnEchoKeepsItsTrueRangeAndBearingFromOwnShip)
 {
     Scenario s = underWay(0, 0);
-    TargetSpec target;
+    TargetSettings target;
     const GeoPoint at = direct(kStart, 250, 1.2 * 1852);
     target.latitude = at.latitude;
     target.longitude = at.longitude;

@@ -32,9 +32,9 @@ Scenario openSea(double rangeNm)
     return s;
 }
 
-TargetSpec ship(const std::string& name, double bearing, double nm, double lengthM)
+TargetSettings ship(const std::string& name, double bearing, double nm, double lengthM)
 {
-    TargetSpec t;
+    TargetSettings t;
     t.name = name;
     const GeoPoint at = direct(kRadar, bearing, nm * kMetresPerNm);
     t.latitude = at.latitude;
@@ -347,7 +347,7 @@ TEST(Readout, TheShipNamedIsTheEchoWhereTheDisplayShowsIt)
         s.radar.timeFactor = 4;
         s.radar.ringsGiven = true;
         s.radar.ringsNm = 0;
-        TargetSpec t = ship("ship", 90, 0.1, 10);
+        TargetSettings t = ship("ship", 90, 0.1, 10);
         t.speedKn = 20;
         s.targets.push_back(t);
         ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));

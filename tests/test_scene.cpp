@@ -90,7 +90,7 @@ TEST(Scene, TargetsLieAtTheirRangeAndBearing)
     } placed[] = {{0, 0, 50}, {3, 0, 50}, {6, 90, 300}, {9.5, 181, 120}, {11.9, 271.5, 50},
                   {5, 45, 1000}, {12.5, 30, 50}};
     for (const auto& p : placed) {
-        TargetSpec t;
+        TargetSettings t;
         const GeoPoint at = direct(radar, p.bearing, p.rangeNm * kMetresPerNm);
         t.latitude = at.latitude;
         t.longitude = at.longitude;
@@ -139,7 +139,7 @@ TEST(Scene, MovingShipsFollowTheGeodesicAndTheVideoHoldsOnlyItsOwnClass)
     } ships[] = {{270, 2.5, 90, 12, 80}, {270, 2.5, 91, 12, 200}, {0, 1, 180, 30, 50},
                  {45, 2.9, 45, 5, 30}, {200, 1.5, 0, 0, 100}};
     for (const auto& ship : ships) {
-        TargetSpec t;
+        TargetSettings t;
         const GeoPoint at = direct(radar, ship.bearing, ship.rangeNm * kMetresPerNm);
         t.latitude = at.latitude;
         t.longitude = at.longitude;
@@ -303,7 +303,7 @@ TEST(Sweep, AnEchoShowsOnlyOnceTheBeamHasPassedIt)
     const GeoPoint radar{50.95, 1.45};
     Scenario s = baseScenario(radar, 12);
     s.radar.rotationS = 2.56;  // 256 ticks a turn: bearing 90 at tick 64
-    TargetSpec t;
+    TargetSettings t;
     const GeoPoint at = direct(radar, 90.7, 6 * kMetresPerNm);
     t.latitude = at.latitude;
     t.longitude = at.longitude;
@@ -366,7 +366,7 @@ TEST(Video, SeaAndRainStayWhereTheyBelong)
 
     // Rain within its cell, which drifts with simulated time.
     Scenario rain = baseScenario({50.95, 1.45}, 12);
-    RainSpec cell;
+    RainSettings cell;
     const GeoPoint c = direct({50.95, 1.45}, 60, 6 * kMetresPerNm);
     cell.latitude = c.latitude;
     cell.longitude = c.longitude;
@@ -409,7 +409,7 @@ TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
     for (int k = -6; k <= 6; ++k)
         coast.push_back({direct(radar, 0, k * 700.0), direct(direct(radar, 0, k * 700.0), 80, 9000)});
     for (double course : {10.0, 130.0, 250.0}) {
-        TargetSpec t;
+        TargetSettings t;
         const GeoPoint at = direct(radar, course + 90, 1500);
         t.latitude = at.latitude;
         t.longitude = at.longitude;

@@ -505,7 +505,7 @@ Scenario seededScenario(int64_t seed, SweepKind sweep)
     s.clutter.seaState = 4;
     s.clutter.windFromDeg = 200;
     for (int k = 0; k < 5; ++k) {
-        TargetSpec t;
+        TargetSettings t;
         const GeoPoint at = direct({50.95, 1.45}, 70.0 * k, (1 + k) * kNm);
         t.latitude = at.latitude;
         t.longitude = at.longitude;
@@ -514,7 +514,7 @@ Scenario seededScenario(int64_t seed, SweepKind sweep)
         t.lengthM = 40 + 30 * k;
         s.targets.push_back(t);
     }
-    RainSpec rain;
+    RainSettings rain;
     const GeoPoint at = direct({50.95, 1.45}, 300, 3 * kNm);
     rain.latitude = at.latitude;
     rain.longitude = at.longitude;

@@ -40,10 +40,10 @@ ScenarioTracking::ScenarioTracking(const World& world, const TrackerSettings& se
 {
     const Scenario& scenario = world.scenario();
     std::vector<GuardZone> zones;
-    for (const GuardZoneSpec& z : scenario.tracking.guardZones)
+    for (const GuardZoneSettings& z : scenario.tracking.guardZones)
         zones.push_back({z.innerNm, z.outerNm, z.startDeg, z.endDeg});
     tracker_.setGuardZones(zones);
-    for (const TargetSpec& target : scenario.targets)
+    for (const TargetSettings& target : scenario.targets)
         if (target.acquire)
             toAcquire_.push_back({{target.latitude, target.longitude}, kAcquireScans});
 }

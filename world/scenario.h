@@ -139,7 +139,7 @@ struct CoastSettings {
     double landRampNm = 0.5;
 };
 
-struct TargetSpec {
+struct TargetSettings {
     std::string name;  // may be empty
     // Where the target starts; for a routed one, its first waypoint.
     double latitude = 0;
@@ -173,7 +173,7 @@ struct ClutterSettings {
     double windFromDeg = 0;   // where the wind and the waves come from, degrees true
 };
 
-struct RainSpec {
+struct RainSettings {
     double latitude = 0;
     double longitude = 0;
     double radiusNm = 1;
@@ -201,14 +201,14 @@ constexpr double kMaxCpaLimitNm = 20;
 constexpr double kMaxTcpaLimitMin = 60;
 constexpr double kMaxVectorMin = 60;
 constexpr std::array<double, 5> kTrailMinutes = {0.5, 1, 3, 6, 12};
-struct GuardZoneSpec {
+struct GuardZoneSettings {
     double innerNm = 0;
     double outerNm = 0;
     double startDeg = 0;
     double endDeg = 0;
 };
 struct TrackingSettings {
-    std::vector<GuardZoneSpec> guardZones;
+    std::vector<GuardZoneSettings> guardZones;
     double cpaLimitNm = 1.0;
     double tcpaLimitMin = 12;
     double vectorMin = 6;
@@ -236,9 +236,9 @@ struct Scenario {
     int64_t startTime = kDefaultStartTime;
     RadarSettings radar;
     CoastSettings coast;
-    std::vector<TargetSpec> targets;
+    std::vector<TargetSettings> targets;
     ClutterSettings clutter;
-    std::vector<RainSpec> rain;
+    std::vector<RainSettings> rain;
     std::vector<HelmOrder> orders;  // in time order
     TrackingSettings tracking;
     DisplaySettings display;

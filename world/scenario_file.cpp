@@ -649,13 +649,13 @@ bool sixBitCharacter(char c)
     return (c >= ' ' && c <= '_' && c != '@') || (c >= 'a' && c <= 'z');
 }
 
-TargetSpec readTarget(const std::string& file, const toml::table& table, size_t number)
+TargetSettings readTarget(const std::string& file, const toml::table& table, size_t number)
 {
     const Table target(file, table, "[[target]] " + std::to_string(number),
                        {"name", "latitude", "longitude", "course", "speed_kn", "length_m", "route", "loop", "ais",
                         "mmsi", "callsign", "ship_type", "ais_class", "type", "rcs_m2", "height_m",
                         "acquire"});
-    TargetSpec t;
+    TargetSettings t;
     t.name = target.string("name").value_or("");
     if (const toml::node* route = target.node("route")) {
         // A start position and a route would be two answers to where the
@@ -743,7 +743,7 @@ TargetSpec readTarget(const std::string& file, const toml::table& table, size_t 
 
 // Two targets of one MMSI would be one ship to every AIS receiver. One of
 // the two has the key (defaults differ): the message points at a key given.
-void refuseSharedMmsi(const std::string& file, const toml::array& tables, const std::vector<TargetSpec>& targets)
+void refuseSharedMmsi(const std::string& file, const toml::array& tables, const std::vector<TargetSettings>& targets)
 {
     std::map<uint32_t, size_t> seen;
     for (size_t later = 0; later < targets.size(); ++later) {
@@ -868,11 +868,11 @@ int64_t readStartTime(const std::string& file, const toml::node& node)
     return *seconds;
 }
 
-RainSpec readRain(const std::string& file, const toml::table& table, size_t number)
+RainSettings readRain(const std::string& file, const toml::table& table, size_t number)
 {
     const Table rain(file, table, "[[rain]] " + std::to_string(number),
                      {"latitude", "longitude", "radius_nm", "rate_mm_h", "intensity", "course", "speed_kn"});
-    RainSpec r;
+    RainSettings r;
     r.latitude = rain.required("latitude", -90, 90);
     r.longitude = rain.required("longitude", -180, 180);
     r.radiusNm = rain.required("radius_nm", 0, kMaxRangeNm, true);

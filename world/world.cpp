@@ -17,7 +17,7 @@ World::World(const Scenario& scenario)
       ownShip_({scenario.radar.latitude, scenario.radar.longitude}, scenario.radar.course, scenario.radar.speedKn)
 {
     targets_.reserve(scenario_.targets.size());
-    for (const TargetSpec& given : scenario_.targets)
+    for (const TargetSettings& given : scenario_.targets)
         targets_.push_back(given.route.empty()
                                ? Track({given.latitude, given.longitude}, given.course, given.speedKn)
                                : Track(given.route, given.speedKn, given.loop));
