@@ -53,21 +53,11 @@ double NextRangeStep(double rangeNm, int direction)
 
 PixelReadout ReadPixel(const Projection& projection, int32_t x, int32_t y)
 {
-    PixelReadout r;
-    if (!InsideDisplay(x, y))
-        return r;
-    r.onDisplay = true;
-    r.position = projection.toGeo({double(x), double(y)});
-    const RangeBearing rb = projection.rangeBearing(r.position);
-    r.rangeNm = rb.rangeNm;
-    r.bearing = rb.bearing;
-    return r;
+    return ReadPixel(projection, ScreenFrame{}, x, y);
 }
 
 PixelReadout ReadPixel(const Projection& projection, const ScreenFrame& frame, int32_t x, int32_t y)
 {
-    if (frame.identity())
-        return ReadPixel(projection, x, y);
     PixelReadout r;
     if (!InsideDisplay(x, y))
         return r;
@@ -157,14 +147,7 @@ std::string OwnShipText(const World::Helm& helm)
 
 Markers MarkersAt(const Projection& projection, int32_t x, int32_t y)
 {
-    const PixelReadout r = ReadPixel(projection, x, y);
-    Markers m;
-    if (!r.onDisplay)
-        return m;
-    m.set = true;
-    m.rangeNm = r.rangeNm;
-    m.bearing = r.bearing;
-    return m;
+    return MarkersAt(projection, ScreenFrame{}, x, y);
 }
 
 Markers MarkersAt(const Projection& projection, const ScreenFrame& frame, int32_t x, int32_t y)

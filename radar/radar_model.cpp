@@ -1,5 +1,7 @@
 #include "radar_model.h"
 
+#include "seeded.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,26 +28,17 @@ constexpr int kMaxLandPieces = 64;
 constexpr uint64_t kStreamSwerling = 0x5357'4552'4c49'4e47;  // "SWERLING"
 constexpr uint64_t kStreamNoise = 0x004e'4f49'5345'0000;     // "NOISE"
 
-// SplitMix64 (Steele, Lea and Flood, 2014): a bijective 64-bit mixer.
-uint64_t mix(uint64_t x)
-{
-    x += 0x9E37'79B9'7F4A'7C15;
-    x = (x ^ (x >> 30)) * 0xBF58'476D'1CE4'E5B9;
-    x = (x ^ (x >> 27)) * 0x94D0'49BB'1331'11EB;
-    return x ^ (x >> 31);
-}
 
 // A uniform number in (0, 1], a pure function of its key; `draw` tells apart
 // the numbers one key needs. The id comes last, so that the numbers of many
 // ids in one turn (the cells of a spoke) share the rest of the work.
 uint64_t prefix(uint64_t seed, uint64_t turn, uint64_t stream, uint64_t draw)
 {
-    return mix(mix(mix(mix(seed) ^ stream) ^ turn) ^ draw);
+    return mix64(mix64(mix64(mix64(seed) ^ stream) ^ turn) ^ draw);
 }
 double uniformOf(uint64_t prefix, uint64_t id)
 {
-    const uint64_t z = mix(prefix ^ id);
-    return static_cast<double>((z >> 11) + 1) * 0x1.0p-53;
+    return unitOf(mix64(prefix ^ id));
 }
 double uniform(uint64_t seed, uint64_t id, uint64_t turn, uint64_t stream, uint64_t draw)
 {

@@ -1,6 +1,7 @@
 #include "video.h"
 
 #include "raster.h"
+#include "seeded.h"
 #include "targets.h"
 
 #include <algorithm>
@@ -41,20 +42,11 @@ constexpr double kSeaDownwindDb = 5;
 // Marshall-Palmer, and water's dielectric factor.
 constexpr double kZPerRate = 200, kZExponent = 1.6, kWaterK2 = 0.93;
 
-// SplitMix64's finaliser (Steele, Lea and Flood, 2014).
-uint64_t mix(uint64_t x)
-{
-    x += 0x9E37'79B9'7F4A'7C15;
-    x = (x ^ (x >> 30)) * 0xBF58'476D'1CE4'E5B9;
-    x = (x ^ (x >> 27)) * 0x94D0'49BB'1331'11EB;
-    return x ^ (x >> 31);
-}
 
 // A uniform number in (0, 1] of its key.
 double uniform(uint64_t a, uint64_t b, uint64_t c, uint64_t stream)
 {
-    const uint64_t z = mix(mix(mix(mix(a) ^ b) ^ c) ^ stream);
-    return static_cast<double>((z >> 11) + 1) * 0x1.0p-53;
+    return unitOf(mix64(mix64(mix64(mix64(a) ^ b) ^ c) ^ stream));
 }
 
 double toLinear(double db) { return std::pow(10.0, db / 10.0); }
@@ -599,18 +591,12 @@ ScanConverter::CellSpan ScanConverter::cellsOf(int32_t x, int32_t y, const Scree
     const double d = std::hypot(double(x - frame.originX), double(y - frame.originY));
     const double perPixel = kCellsPerSpoke / (kDisplayRadius * std::max(frame.reachRadii, 1.0));
     const int first = std::clamp(static_cast<int>(std::floor((d - 0.5) * perPixel)), 0, kCellsPerSpoke - 1);
+    // A cell that only touches the pixel's outer edge is the next pixel's.
     const int last = std::clamp(static_cast<int>(std::ceil((d + 0.5) * perPixel)) - 1, first, kCellsPerSpoke - 1);
     return {first, last};
 }
 
-int ScanConverter::spokeOf(int32_t x, int32_t y)
-{
-    const double dx = x - kDisplayCentre, dy = y - kDisplayCentre;
-    double bearing = std::atan2(dx, dy) / kDegToRad;
-    if (bearing < 0)
-        bearing += 360;
-    return static_cast<int>(std::lround(bearing * kSpokesPerTurn / 360.0)) % kSpokesPerTurn;
-}
+int ScanConverter::spokeOf(int32_t x, int32_t y) { return spokeOf(x, y, ScreenFrame{}); }
 
 int ScanConverter::cellOf(int32_t x, int32_t y)
 {
@@ -618,22 +604,10 @@ int ScanConverter::cellOf(int32_t x, int32_t y)
     return std::min(kCellsPerSpoke - 1, static_cast<int>(d * kCellsPerSpoke / kDisplayRadius));
 }
 
-ScanConverter::CellSpan ScanConverter::cellsOf(int32_t x, int32_t y)
-{
-    const double d = std::hypot(double(x - kDisplayCentre), double(y - kDisplayCentre));
-    const double perPixel = double(kCellsPerSpoke) / kDisplayRadius;
-    const int first = std::clamp(static_cast<int>(std::floor((d - 0.5) * perPixel)), 0, kCellsPerSpoke - 1);
-    // A cell that only touches the pixel's outer edge is the next pixel's.
-    const int last = std::clamp(static_cast<int>(std::ceil((d + 0.5) * perPixel)) - 1, first, kCellsPerSpoke - 1);
-    return {first, last};
-}
+ScanConverter::CellSpan ScanConverter::cellsOf(int32_t x, int32_t y) { return cellsOf(x, y, ScreenFrame{}); }
 
 ScanConverter::ScanConverter(const ScreenFrame& frame) : frame_(frame)
 {
-    if (frame.identity()) {
-        *this = ScanConverter();
-        return;
-    }
     std::vector<std::vector<uint32_t>> bySpoke(kSpokesPerTurn);
     for (int32_t y = 0; y < 2 * kDisplayCentre; ++y)
         for (int32_t x = 0; x < 2 * kDisplayCentre; ++x) {
@@ -653,27 +627,7 @@ ScanConverter::ScanConverter(const ScreenFrame& frame) : frame_(frame)
     first_.push_back(static_cast<uint32_t>(pixels_.size()));
 }
 
-ScanConverter::ScanConverter()
-{
-    std::vector<std::vector<uint32_t>> bySpoke(kSpokesPerTurn);
-    for (int32_t y = 0; y <= 2 * kDisplayCentre; ++y)
-        for (int32_t x = 0; x <= 2 * kDisplayCentre; ++x) {
-            const int32_t dx = x - kDisplayCentre, dy = y - kDisplayCentre;
-            if (dx * dx + dy * dy > kDisplayRadius * kDisplayRadius || x >= 2 * kDisplayCentre ||
-                y >= 2 * kDisplayCentre)
-                continue;
-            const CellSpan span = cellsOf(x, y);
-            bySpoke[static_cast<size_t>(spokeOf(x, y))].push_back(
-                static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 9 | static_cast<uint32_t>(span.first) << 18 |
-                static_cast<uint32_t>(span.last - span.first) << 27);
-        }
-    first_.reserve(kSpokesPerTurn + 1);
-    for (const auto& pixels : bySpoke) {
-        first_.push_back(static_cast<uint32_t>(pixels_.size()));
-        pixels_.insert(pixels_.end(), pixels.begin(), pixels.end());
-    }
-    first_.push_back(static_cast<uint32_t>(pixels_.size()));
-}
+ScanConverter::ScanConverter() : ScanConverter(ScreenFrame{}) {}
 
 void ScanConverter::write(const RowTable& echo, int spoke, const uint8_t* brightness) const
 {
