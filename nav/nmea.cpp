@@ -229,6 +229,38 @@ std::string NmeaAngleTenths(double degrees, const std::string& what)
     return buffer;
 }
 
+namespace {
+
+NmeaCoordinate degreesMinutes(double degrees, int degreeDigits, char positive, char negative)
+{
+    const int64_t steps = std::llround(std::fabs(degrees) * 600000.0);  // 1/10000 minute
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%0*d%02d.%04d", degreeDigits, static_cast<int>(steps / 600000),
+                  static_cast<int>(steps % 600000 / 10000), static_cast<int>(steps % 10000));
+    return {buffer, std::string(1, degrees < 0 && steps != 0 ? negative : positive)};
+}
+
+}  // namespace
+
+NmeaCoordinate NmeaLatitude(double degrees, const std::string& what)
+{
+    NmeaRequireFinite(degrees, what);
+    if (degrees < -90 || degrees > 90)
+        throw std::invalid_argument(what + " is outside -90 .. 90 degrees");
+    return degreesMinutes(degrees, 2, 'N', 'S');
+}
+
+NmeaCoordinate NmeaLongitude(double degrees, const std::string& what)
+{
+    NmeaRequireFinite(degrees, what);
+    double lon = std::fmod(degrees, 360.0);
+    if (lon > 180)
+        lon -= 360;
+    else if (lon < -180)
+        lon += 360;
+    return degreesMinutes(lon, 3, 'E', 'W');
+}
+
 std::string NmeaTimeOfDay(double unixTime, const std::string& what)
 {
     NmeaRequireFinite(unixTime, what);

@@ -37,6 +37,17 @@ std::string NmeaAngleTenths(double degrees, const std::string& what);
 // The UTC time of day of unixTime, rounded to the hundredth of a second, as
 // hhmmss.ss.
 std::string NmeaTimeOfDay(double unixTime, const std::string& what);
+// A latitude (ddmm.mmmm) or longitude (dddmm.mmmm) rounded to 1/10000 minute,
+// carrying into the minute and degree, and its hemisphere's letter (N or S,
+// E or W; a value that rounds to zero has none of the negative side's). A
+// latitude outside -90 .. 90 throws "<what> is outside -90 .. 90 degrees";
+// a longitude is wrapped into -180 .. 180.
+struct NmeaCoordinate {
+    std::string value;
+    std::string hemisphere;
+};
+NmeaCoordinate NmeaLatitude(double degrees, const std::string& what);
+NmeaCoordinate NmeaLongitude(double degrees, const std::string& what);
 
 // The tag block's fields this program uses; the others are checked for form
 // and otherwise skipped.

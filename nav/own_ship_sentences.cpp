@@ -36,39 +36,14 @@ std::string speedKn(const OwnShipFix& fix)
     return tenths(fix.speedKn);
 }
 
-// Degrees and minutes to 1/10000 minute, and the hemisphere's letter.
-struct Coordinate {
-    std::string value;
-    std::string hemisphere;
-};
-
-Coordinate degreesMinutes(double degrees, int degreeDigits, char positive, char negative)
+NmeaCoordinate latitude(const OwnShipFix& fix)
 {
-    const int64_t steps = std::llround(std::fabs(degrees) * 600000.0);  // 1/10000 minute
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%0*d%02d.%04d", degreeDigits, static_cast<int>(steps / 600000),
-                  static_cast<int>(steps % 600000 / 10000), static_cast<int>(steps % 10000));
-    // A value that rounds to zero has no sign.
-    return {buffer, std::string(1, degrees < 0 && steps != 0 ? negative : positive)};
+    return NmeaLatitude(fix.latitude, "own-ship latitude");
 }
 
-Coordinate latitude(const OwnShipFix& fix)
+NmeaCoordinate longitude(const OwnShipFix& fix)
 {
-    requireFinite(fix.latitude, "latitude");
-    if (fix.latitude < -90 || fix.latitude > 90)
-        throw std::invalid_argument("own-ship latitude is outside -90 .. 90 degrees");
-    return degreesMinutes(fix.latitude, 2, 'N', 'S');
-}
-
-Coordinate longitude(const OwnShipFix& fix)
-{
-    requireFinite(fix.longitude, "longitude");
-    double lon = std::fmod(fix.longitude, 360.0);
-    if (lon > 180)
-        lon -= 360;
-    else if (lon < -180)
-        lon += 360;
-    return degreesMinutes(lon, 3, 'E', 'W');
+    return NmeaLongitude(fix.longitude, "own-ship longitude");
 }
 
 // The time of day as hhmmss.ss and the date as ddmmyy, both from the time
@@ -96,8 +71,8 @@ UtcText utc(const OwnShipFix& fix)
 std::string RmcSentence(const OwnShipFix& fix)
 {
     const UtcText when = utc(fix);
-    const Coordinate lat = latitude(fix);
-    const Coordinate lon = longitude(fix);
+    const NmeaCoordinate lat = latitude(fix);
+    const NmeaCoordinate lon = longitude(fix);
     return BuildNmeaSentence('$', "GPRMC",
                              {when.time, "A", lat.value, lat.hemisphere, lon.value, lon.hemisphere, speedKn(fix),
                               angleTenths(fix.course, "course"), when.date, "", "", "A"});
@@ -114,8 +89,8 @@ std::string VtgSentence(const OwnShipFix& fix)
 std::string GgaSentence(const OwnShipFix& fix, const GgaQuality& quality)
 {
     const UtcText when = utc(fix);
-    const Coordinate lat = latitude(fix);
-    const Coordinate lon = longitude(fix);
+    const NmeaCoordinate lat = latitude(fix);
+    const NmeaCoordinate lon = longitude(fix);
     requireFinite(quality.hdop, "HDOP");
     requireFinite(quality.altitude, "altitude");
     if (quality.satellites < 0 || quality.satellites > 99)

@@ -39,23 +39,41 @@ std::string reference(char c)
     return std::string(1, c);
 }
 
-}  // namespace
-
-std::string TtmSentence(const TrackReport& t, double unixTime)
+std::string trackNumber(const TrackReport& t)
 {
     if (t.id < 0 || t.id > 999)
         throw std::invalid_argument("track id is outside 0 .. 999");
     char number[8];
     std::snprintf(number, sizeof number, "%02d", t.id);
-    const char* status = t.status == TrackStatus::Tracking ? "T" : t.status == TrackStatus::Lost ? "L" : "Q";
+    return number;
+}
+
+const char* statusLetter(const TrackReport& t)
+{
+    return t.status == TrackStatus::Tracking ? "T" : t.status == TrackStatus::Lost ? "L" : "Q";
+}
+
+}  // namespace
+
+std::string TtmSentence(const TrackReport& t, double unixTime)
+{
     return BuildNmeaSentence('$', "RATTM",
-                             {number, notNegative(t.rangeNm, 2, "track distance"),
+                             {trackNumber(t), notNegative(t.rangeNm, 2, "track distance"),
                               NmeaAngleTenths(t.bearingDeg, "track bearing"), "T",
                               notNegative(t.trueSpeedKn, 1, "track speed"),
                               NmeaAngleTenths(t.trueCourseDeg, "track course"), "T",
                               notNegative(t.cpaNm, 2, "track CPA"), fixed(t.tcpaMin, 1, "track TCPA"), "N",
-                              std::to_string(t.id), status, "", NmeaTimeOfDay(unixTime, "time"),
+                              std::to_string(t.id), statusLetter(t), "", NmeaTimeOfDay(unixTime, "time"),
                               t.acquisition == Acquisition::Automatic ? "A" : "M"});
+}
+
+std::string TllSentence(const TrackReport& t, GeoPoint place, double unixTime)
+{
+    const NmeaCoordinate lat = NmeaLatitude(place.latitude, "track latitude");
+    const NmeaCoordinate lon = NmeaLongitude(place.longitude, "track longitude");
+    return BuildNmeaSentence('$', "RATLL",
+                             {trackNumber(t), lat.value, lat.hemisphere, lon.value, lon.hemisphere,
+                              std::to_string(t.id), NmeaTimeOfDay(unixTime, "time"), statusLetter(t), ""});
 }
 
 std::string OsdSentence(const OwnShipData& own)
@@ -70,9 +88,15 @@ std::string OsdSentence(const OwnShipData& own)
 std::vector<std::string> ScanSentences(const ScenarioTracking::Scan& scan, int64_t startTime)
 {
     std::vector<std::string> lines;
-    for (const TrackReport& track : scan.tracks)
-        if (track.id >= 0 && track.id <= 999)
-            lines.push_back(TtmSentence(track, static_cast<double>(startTime) + track.seconds));
+    for (size_t i = 0; i < scan.tracks.size(); ++i) {
+        const TrackReport& track = scan.tracks[i];
+        if (track.id < 0 || track.id > 999)
+            continue;
+        const double when = static_cast<double>(startTime) + track.seconds;
+        lines.push_back(TtmSentence(track, when));
+        if (i < scan.places.size())
+            lines.push_back(TllSentence(track, scan.places[i], when));
+    }
     OwnShipData own;
     own.headingDeg = scan.ownCourseDeg;
     own.courseDeg = scan.ownCourseDeg;

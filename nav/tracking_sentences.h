@@ -9,6 +9,9 @@
 //   units N (nautical miles and knots), name (the track's id), status
 //   Q acquiring, T tracking, L lost, reference target empty, UTC time of the
 //   track's estimate (0.01 s), acquisition A automatic or M manual.
+// $RATLL,nn,ddmm.mmmm,N,dddmm.mmmm,E,name,hhmmss.ss,S,
+//   target number, the track's latitude and longitude (1/10000 minute),
+//   name, UTC time of the estimate, status as in TTM, reference target empty.
 // $RAOSD,h.h,A,c.c,P,s.s,P,,,N
 //   heading true, status A valid (V when not), course true, course reference,
 //   speed kn, speed reference, set and drift empty, units N.
@@ -28,6 +31,9 @@
 // The track at unixTime seconds UTC (since 1970-01-01, leap seconds not counted).
 std::string TtmSentence(const TrackReport& track, double unixTime);
 
+// The track's place at unixTime seconds UTC.
+std::string TllSentence(const TrackReport& track, GeoPoint place, double unixTime);
+
 struct OwnShipData {
     double headingDeg = 0;    // true
     bool valid = true;
@@ -40,8 +46,8 @@ struct OwnShipData {
 std::string OsdSentence(const OwnShipData& own);
 
 // One scan of the running scenario's tracker as the radar sends it: a $RATTM
-// for each track, by id, at the UTC time of its estimate (startTime + its
-// simulated seconds), then a $RAOSD of own ship's course and speed (heading
-// taken as the course). A track whose id is past 999 has no TTM number and
+// and a $RATLL for each track, by id, at the UTC time of its estimate
+// (startTime + its simulated seconds), then a $RAOSD of own ship's course and
+// speed (heading taken as the course). A track whose id is past 999 has no TTM number and
 // is left out.
 std::vector<std::string> ScanSentences(const ScenarioTracking::Scan& scan, int64_t startTime);

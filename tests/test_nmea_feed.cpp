@@ -266,7 +266,7 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
             continue;
         }
         // The radar's tracker speaks too, each scan (test_tracking_window).
-        if (line.rfind("$RATTM,", 0) == 0 || line.rfind("$RAOSD,", 0) == 0)
+        if (line.rfind("$RATTM,", 0) == 0 || line.rfind("$RATLL,", 0) == 0 || line.rfind("$RAOSD,", 0) == 0)
             continue;
         ASSERT_EQ(line.rfind("!AIVDM,", 0), 0u) << line;
         ASSERT_GE(second, 0) << "AIS before the first $GPRMC";

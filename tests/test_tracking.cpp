@@ -440,7 +440,7 @@ std::vector<std::string> fieldsOf(const std::string& line)
     return fields;
 }
 
-TEST(TrackingSentences, TtmAndOsdFieldByField)
+TEST(TrackingSentences, TtmTllAndOsdFieldByField)
 {
     TrackReport t;
     t.id = 7;
@@ -470,6 +470,15 @@ TEST(TrackingSentences, TtmAndOsdFieldByField)
     t.id = 1;
     t.cpaNm = NAN;
     EXPECT_THROW(TtmSentence(t, when), std::invalid_argument);
+
+    // 33 deg 51.99996' S rounds up into 52.0000'; 151 deg 12.5' E wraps from -208.79167.
+    t.cpaNm = 0.25;
+    const auto l = fieldsOf(TllSentence(t, {-(33 + 51.99996 / 60), -(208 + 47.5 / 60)}, when));
+    const std::vector<std::string> wantTll = {"RATLL", "01", "3352.0000", "S", "15112.5000", "E", "1",
+                                              "134506.78", "L", ""};
+    EXPECT_EQ(l, wantTll);
+    EXPECT_THROW(TllSentence(t, {91, 0}, when), std::invalid_argument);
+    EXPECT_THROW(TllSentence(t, {0, NAN}, when), std::invalid_argument);
 
     const auto o = fieldsOf(OsdSentence({359.96, true, 12.25, 'P', 14.04, 'W'}));
     const std::vector<std::string> wantOsd = {"RAOSD", "0.0", "A", "12.3", "P", "14.0", "W", "", "", "N"};

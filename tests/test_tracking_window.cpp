@@ -4,7 +4,7 @@
 // the pointer, a click and 'n' select, the status line carries the selected
 // track's data block, the CPA alarm stands in the title until 'k', 'v'
 // switches the vectors, 'm' the trial manoeuvre. And the real program's
-// $RATTM and $RAOSD under --render --nmea, field for field against the
+// $RATTM, $RATLL and $RAOSD under --render --nmea, field for field against the
 // scene.
 #include "mainform.h"
 #include "qt_support.h"
@@ -197,6 +197,8 @@ Fields split(const std::string& line)
     std::stringstream in(line.substr(1, star - 1));
     for (std::string field; std::getline(in, field, ',');)
         out.f.push_back(field);
+    if (line[star - 1] == ',')
+        out.f.emplace_back();  // an empty last field
     return out;
 }
 
@@ -205,10 +207,10 @@ double secondsOfDay(const std::string& hhmmss)
     return std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(2, 2)) * 60 + std::stod(hhmmss.substr(4));
 }
 
-// --render --nmea: a $RATTM for each track and a $RAOSD every scan, merged in
+// --render --nmea: a $RATTM and a $RATLL for each track and a $RAOSD every scan, merged in
 // time order with the feed's own ship sentences, each field as the scene
 // has it at the sentence's UTC time.
-TEST(TrackingNmea, RenderedRunSendsTtmAndOsdFieldForField)
+TEST(TrackingNmea, RenderedRunSendsTtmTllAndOsdFieldForField)
 {
     ScratchDir dir;
     std::ofstream(dir.file("s.toml")) << scenarioText();
@@ -219,7 +221,7 @@ TEST(TrackingNmea, RenderedRunSendsTtmAndOsdFieldForField)
     const Scenario scenario = ReadScenarioFile(dir.file("s.toml"));
     const World world(scenario);
     const double startOfDay = 12 * 3600;
-    int ttm = 0, osd = 0, ttmSinceOsd = 0;
+    int ttm = 0, tll = 0, osd = 0, ttmSinceOsd = 0, tllSinceOsd = 0;
     double last = -1;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
@@ -255,16 +257,37 @@ TEST(TrackingNmea, RenderedRunSendsTtmAndOsdFieldForField)
                 EXPECT_NEAR(std::stod(s.f[8]), 0, 0.2) << line;
                 EXPECT_NEAR(std::stod(s.f[9]), truth.rangeNm / 12 * 60, 1.5) << line;
             }
+        } else if (s.f[0] == "RATLL") {
+            ++tll;
+            ++tllSinceOsd;
+            ASSERT_EQ(s.f.size(), 10u) << line;
+            EXPECT_EQ(s.f[1], "01");
+            EXPECT_EQ(s.f[6], "1");
+            const double t = secondsOfDay(s.f[7]) - startOfDay;
+            EXPECT_GE(t, last - 1e-9) << line;
+            const GeoPoint truth = world.targetPosition(0, t);
+            ASSERT_EQ(s.f[2].size(), 9u) << line;
+            ASSERT_EQ(s.f[4].size(), 10u) << line;
+            const double lat = (std::stod(s.f[2].substr(0, 2)) + std::stod(s.f[2].substr(2)) / 60) *
+                               (s.f[3] == "S" ? -1 : 1);
+            const double lon = (std::stod(s.f[4].substr(0, 3)) + std::stod(s.f[4].substr(3)) / 60) *
+                               (s.f[5] == "W" ? -1 : 1);
+            // Where the plots put the track: within the radar's own errors.
+            EXPECT_LT(Projection(truth, 6).rangeBearing({lat, lon}).rangeNm, 0.05) << line;
+            EXPECT_TRUE(s.f[8] == "Q" || s.f[8] == "T") << line;
+            EXPECT_EQ(s.f[9], "");
         } else if (s.f[0] == "RAOSD") {
             ++osd;
             EXPECT_EQ(line.rfind("$RAOSD,0.0,A,0.0,P,0.0,P,,,N*", 0), 0u) << line;
             EXPECT_EQ(ttmSinceOsd, 1) << "one TTM for the one track, each scan";
-            ttmSinceOsd = 0;
+            EXPECT_EQ(tllSinceOsd, 1) << "one TLL for the one track, each scan";
+            ttmSinceOsd = tllSinceOsd = 0;
         }
     }
     // 60 s of 2.56 s scans.
     EXPECT_EQ(osd, 23);
     EXPECT_EQ(ttm, osd);
+    EXPECT_EQ(tll, osd);
 }
 
 }  // namespace

@@ -127,8 +127,13 @@ void ScenarioTracking::endScan()
         else
             ++i;
     }
-    if (listener_)
-        listener_({own_.seconds, own_.courseDeg, own_.speedKn, tracker_.tracks()});
+    if (listener_) {
+        Scan scan{own_.seconds, own_.courseDeg, own_.speedKn, tracker_.tracks(), {}};
+        scan.places.reserve(scan.tracks.size());
+        for (const TrackReport& track : scan.tracks)
+            scan.places.push_back(toGeo(track.positionM));
+        listener_(scan);
+    }
 }
 
 std::optional<int> ScenarioTracking::acquireAt(GeoPoint point)

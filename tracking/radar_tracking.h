@@ -61,6 +61,7 @@ public:
         double seconds = 0;
         double ownCourseDeg = 0, ownSpeedKn = 0;
         std::vector<TrackReport> tracks;
+        std::vector<GeoPoint> places;  // where each track's estimate puts it on the globe, in order
     };
     using ScanListener = std::function<void(const Scan&)>;
     void setScanListener(ScanListener listener) { listener_ = std::move(listener); }
