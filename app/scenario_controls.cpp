@@ -1,5 +1,6 @@
 #include "scenario_controls.h"
 
+#include "echo_trails.h"
 #include "mainform.h"
 #include "presentation.h"
 #include "qt_support.h"
@@ -31,11 +32,15 @@ struct Controls {
     Markers markers;
     MarkerOverlay overlay;
     std::string note;  // the zooms skipped last
+    std::string feedNote;  // an outside source's state (gpsd's)
 };
 Controls controls;
 // Orientation, motion and own ship's place on the display; the sweep asks
 // it for the screen's frame every tick.
 Presentation presentation;
+// The echo trails the beam leaves on the display, as the scenario's
+// [tracking] echo_trails starts them and `e` cycles them.
+std::optional<EchoTrails> echoTrails;
 // Handle 0 is the overlay SetScenarioFrameOverlay sets; it stays last.
 std::vector<std::pair<int, FrameOverlay>> frameOverlays;
 int nextOverlayHandle = 1;
@@ -81,11 +86,30 @@ std::string withTrackBlock(std::string text)
     return text;
 }
 
+// The echo trails' mode, when they are on, before the rest of the note at
+// the end of the status line's last line.
+std::string withEchoTrails(const std::string& note)
+{
+    if (!echoTrails || !ActiveScenario())
+        return note;
+    const std::string trails = EchoTrailsText(*echoTrails, ActiveScenario()->scene().scenario().tracking.trailMin);
+    if (trails.empty() || note.empty())
+        return trails + note;
+    return trails + "   " + note;
+}
+
+std::string statusNote()
+{
+    if (controls.feedNote.empty())
+        return controls.note;
+    return controls.note.empty() ? controls.feedNote : controls.note + "  " + controls.feedNote;
+}
+
 void updateStatus()
 {
     if (controls.status && ActiveScenario())
         controls.status->SetSimpleText(withTrackBlock(
-            StatusText(*ActiveScenario(), controls.pointer, controls.markers, fitName, controls.note,
+            StatusText(*ActiveScenario(), controls.pointer, controls.markers, fitName, withEchoTrails(statusNote()),
                                 presentation.modeText())));
 }
 
@@ -188,6 +212,8 @@ void changeRange(int direction)
         return;
     HideMarkers();
     sweep.setView(echoPage(), projection.centre(), next);
+    if (echoTrails)
+        echoTrails->clear();
     // What the display showed belongs to the old scale: it is cleared, and
     // the new rings are drawn at once, so a stopped display shows the change.
     const RowTable& display = displayPage();
@@ -206,6 +232,8 @@ void changePresentation(Change change)
     HideMarkers();
     change(sweep);
     sweep.refreshFrame(echoPage());
+    if (echoTrails)
+        echoTrails->clear();
     const RowTable& display = displayPage();
     for (int32_t y = 0; y < display.height(); ++y)
         HLine(display, 0, y, display.width() - 1, 0);
@@ -241,6 +269,16 @@ void resetTrueMotion()
     if (presentation.motion() != MotionReference::True)
         return;
     changePresentation([](ScenarioSweep&) { presentation.resetTrueMotion(); });
+}
+
+// 'e': echo trails off, relative, true. Each change starts the trails
+// afresh; those on the display fade with the afterglow.
+void cycleEchoTrails()
+{
+    if (!echoTrails)
+        return;
+    echoTrails->cycleMode();
+    updateStatus();
 }
 
 void changeControl(int OperatorControls::*which, int delta)
@@ -333,6 +371,7 @@ void keyPress(TObject*, char& key)
     case 't': toggleMotion(); break;
     case 'c': toggleOffCentre(); break;
     case 'x': resetTrueMotion(); break;
+    case 'e': cycleEchoTrails(); break;
     case 'a':
     case 'n':
     case 'k':
@@ -394,6 +433,10 @@ void AttachScenarioControls()
     sweep.setFrameSource(
         [](const World& world, const Projection& view, double) { return presentation.update(world, view); });
     sweep.refreshFrame(echoPage());
+    const Scenario& scenario = sweep.scene().scenario();
+    echoTrails.emplace(scenario.tracking.echoTrails, scenario.tracking.trailMin,
+                       scenario.radar.rotationS * scenario.radar.timeFactor);
+    echoTrails->attach(sweep);
     SetScenarioZoom(1);
 }
 
@@ -419,6 +462,14 @@ bool ZoomFits(int zoom, int availableWidth, int availableHeight, int extraWidth,
 {
     return ScenarioClientWidth(zoom) + extraWidth <= availableWidth &&
            ScenarioClientHeight(zoom) + extraHeight <= availableHeight;
+}
+
+void SetScenarioFeedNote(std::string note)
+{
+    if (note == controls.feedNote)
+        return;
+    controls.feedNote = std::move(note);
+    updateStatus();
 }
 
 void SetScenarioFrameOverlay(FrameOverlay overlay)

@@ -51,6 +51,10 @@ void SetScenarioFrameOverlay(FrameOverlay overlay);
 int AddScenarioFrameOverlay(FrameOverlay overlay);
 void RemoveScenarioFrameOverlay(int handle);
 
+// A note on an outside source (gpsd's state) at the end of the status line's
+// readout, beside the zoom's; empty takes it away.
+void SetScenarioFeedNote(std::string note);
+
 // Takes the markers (and the frame overlay) off the display page, so the
 // sweep works on the page as it would without them.
 void HideMarkers();
@@ -64,6 +68,7 @@ const Markers& ScenarioMarkers();
 const MarkerOverlay& ScenarioMarkerOverlay();
 // The presentation: `o` cycles north up, course up and head up, `t` toggles
 // relative and true motion, `c` puts own ship at the pointer (again: back to
-// the centre), `x` resets true motion.
+// the centre), `x` resets true motion; `e` cycles the echo trails off,
+// relative and true (display/echo_trails.h).
 class Presentation;
 const Presentation& ScenarioPresentation();

@@ -21,6 +21,8 @@ struct AisFeed::State {
     std::unique_ptr<NmeaLogReader> log;
     std::unique_ptr<GpsdClient> gpsd;
     std::string shownStatus;
+    bool ownShipFromFeed = false;  // [live] own_ship = "gpsd"
+    double lastFix = -1e300;       // the time of the feed's fix last given to the helm
     AisTraffic traffic;
     AisOverlay overlay;
     std::vector<AisSymbol> symbols;
@@ -42,13 +44,19 @@ struct AisFeed::State {
             reportStatus();
         }
         traffic.expire(now);
+        const std::optional<OwnShipState>& fix = traffic.ownShipFromFeed();
+        if (ownShipFromFeed && fix && fix->time != lastFix) {
+            // Own ship where the fix puts it now; the display follows.
+            lastFix = fix->time;
+            sweep->fixOwnShip(DeadReckoned(*fix, now), fix->course, fix->speedKn);
+        }
 
         const Scene& scene = sweep->scene();
         const Projection& projection = scene.projection();
         const World::Helm helm = scene.world().ownShipHelm();
         OwnShipState own{scene.world().ownShipPosition(seconds), helm.heading, helm.speedKn, helm.heading, now};
-        if (gpsd && traffic.ownShipFromFeed())
-            own = *traffic.ownShipFromFeed();
+        if ((gpsd || ownShipFromFeed) && fix)
+            own = *fix;
 
         symbols.clear();
         for (const auto& [mmsi, target] : traffic.targets()) {
@@ -73,12 +81,13 @@ struct AisFeed::State {
         overlay.draw(display, symbols, pixelsPerKnot);
     }
 
-    // gpsd's state, one line on standard error each time it changes (the
-    // attempts in between not counted), so that a failure repeated every few
-    // seconds is said once.
+    // gpsd's state on the status line as it stands, and one line on
+    // standard error each time it changes (the attempts in between not
+    // counted), so that a failure repeated every few seconds is said once.
     void reportStatus()
     {
         const std::string& status = gpsd->status();
+        SetScenarioFeedNote(status);
         if (status == shownStatus || status.ends_with(": connecting"))
             return;
         shownStatus = status;
@@ -91,6 +100,7 @@ AisFeed::AisFeed(const Options& options)
     if ((!options.replayFile && !options.gpsd) || !ActiveScenario())
         return;
     state_ = std::make_unique<State>();
+    state_->ownShipFromFeed = ActiveScenario()->scene().scenario().live.ownShipFromFeed;
     if (options.replayFile) {
         state_->given = *options.replayFile;
         try {
@@ -120,6 +130,7 @@ AisFeed::~AisFeed()
     if (!state_)
         return;
     SetScenarioFrameOverlay({});
+    SetScenarioFeedNote({});
 }
 
 std::string AisFeed::summary() const
@@ -132,4 +143,11 @@ std::string AisFeed::summary() const
     line += DescribeCounts(state_->log->counts());
     line += " (refused lines are not shown)";
     return line;
+}
+
+Scenario LiveGpsdScenario()
+{
+    return ParseScenario("title = \"gpsd\"\n[radar]\nlatitude = 0\nlongitude = 0\nrange_nm = 6\n"
+                         "[live]\nown_ship = \"gpsd\"\n",
+                         "--gpsd");
 }

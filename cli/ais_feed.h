@@ -8,12 +8,21 @@
 // frame shown. A target is drawn sleeping; activated (heading line and a
 // six-minute vector) when its CPA against own ship is under 2 nm within the
 // next 30 minutes; crossed when lost. Own ship is the scenario's, or the
-// feed's where gpsd reports one.
+// feed's where gpsd reports one. With [live] own_ship = "gpsd" each new fix
+// of the feed (gpsd's or the log's) puts own ship where it says, and the
+// display follows it.
 #pragma once
 
 #include "options.h"
+#include "scenario.h"
 
 #include <memory>
+
+// --gpsd without a scenario: a live display at 6 nm (or --range) with the
+// world's coast and no ships of its own, own ship where gpsd's fixes put it
+// (the display follows it). Until the first fix comes it stands at 0 N 0 E,
+// in open sea.
+Scenario LiveGpsdScenario();
 
 class AisFeed {
 public:

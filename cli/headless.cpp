@@ -1,15 +1,12 @@
 #include "headless.h"
 
 #include "ais_feed.h"
+#include "nmea_output.h"
 
 #include "jpeg.h"
 #include "mainform.h"
-#include "nmea_udp.h"
 #include "picture_files.h"
 #include "safe_file.h"
-#include "scenario_feed.h"
-#include "scenario_tracking.h"
-#include "tracking_sentences.h"
 #include "scenario_view.h"
 #include "scene.h"
 #include "simulation.h"
@@ -21,7 +18,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,97 +51,6 @@ void startOffscreen(std::unique_ptr<Scene> scene)
     if (scene)
         StartScenario(std::move(scene));
 }
-
-// --nmea: the running scenario's sentences, as its simulated time passes.
-// A file gathers them and is written whole when the run ends; UDP sends each
-// at once as one datagram.
-class NmeaOutput {
-public:
-    // More would be held in memory than any sensible run makes: a run that
-    // gets there stops rather than exhaust the machine's memory.
-    static constexpr size_t kMaxFileBytes = size_t(1) << 30;
-
-    // Does nothing without --nmea. Call once the scenario has started.
-    explicit NmeaOutput(const Options& options)
-    {
-        if (!options.nmea || !ActiveScenario())
-            return;
-        given_ = options.nmea->given;
-        file_ = options.nmea->file;
-        if (file_.empty())
-            udp_ = std::make_unique<UdpSender>(UdpTarget{options.nmea->host, options.nmea->port});
-        feed_.emplace(ActiveScenario()->scene().world());
-        // The tracker's sentences of each scan, merged into the feed's in
-        // time order as they come due.
-        if (ScenarioTracking* tracking = ActiveTracking()) {
-            const int64_t startTime = ActiveScenario()->scene().scenario().startTime;
-            tracking->setScanListener([this, startTime](const ScenarioTracking::Scan& scan) {
-                scans_.push_back({scan.seconds, ScanSentences(scan, startTime)});
-            });
-        }
-        sendDue();
-    }
-    ~NmeaOutput()
-    {
-        if (feed_ && ActiveTracking())
-            ActiveTracking()->setScanListener({});
-    }
-    NmeaOutput(const NmeaOutput&) = delete;
-    NmeaOutput& operator=(const NmeaOutput&) = delete;
-
-    // The sentences due by the scenario's simulated time now.
-    void sendDue()
-    {
-        if (!feed_)
-            return;
-        // Each scan after the feed's seconds up to its time.
-        while (!scans_.empty()) {
-            send(feed_->advance(scans_.front().seconds));
-            send(scans_.front().lines);
-            scans_.pop_front();
-        }
-        send(feed_->advance(ActiveScenario()->simulatedSeconds()));
-    }
-
-    void send(const std::vector<std::string>& sentences)
-    {
-        for (const std::string& sentence : sentences) {
-            if (!udp_) {
-                if (text_.size() + sentence.size() > kMaxFileBytes)
-                    throw Exception("--nmea '" + file_ + "': the sentences of this run would pass " +
-                                    std::to_string(kMaxFileBytes >> 30) +
-                                    " GiB; nothing is written (send them to udp://HOST:PORT instead)");
-                text_ += sentence;
-                continue;
-            }
-            const std::string failure = udp_->send(sentence);
-            // Said once; the run, and the sending, go on.
-            if (!failure.empty() && !sendFailed_) {
-                sendFailed_ = true;
-                std::fprintf(stderr, "tarnscope: --nmea '%s': cannot send: %s (the run goes on)\n", given_.c_str(),
-                             failure.c_str());
-            }
-        }
-    }
-
-    // A file is written now, whole, by the writer every output goes through.
-    void finish() const
-    {
-        if (feed_ && !udp_)
-            replaceFile(file_, text_.data(), text_.size());
-    }
-
-private:
-    std::optional<ScenarioFeed> feed_;
-    struct Scan {
-        double seconds;
-        std::vector<std::string> lines;
-    };
-    std::deque<Scan> scans_;
-    std::unique_ptr<UdpSender> udp_;
-    std::string given_, file_, text_;
-    bool sendFailed_ = false;
-};
 
 // One tick, through the very handler the window's timer calls, and the
 // sentences due by then.

@@ -1,6 +1,7 @@
 #include "ais_feed.h"
 #include "headless.h"
 #include "mainform.h"
+#include "nmea_output.h"
 #include "options.h"
 #include "projection.h"
 #include "scenario_controls.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -53,7 +55,31 @@ int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, const Option
         }
         // --replay, --gpsd: the AIS targets over the scenario's display.
         AisFeed ais(options);
+        // --nmea: the sentences due by each frame shown; a file is written
+        // when the window closes.
+        NmeaOutput nmea(options);
+        bool nmeaStopped = false;
+        const int sender = AddScenarioFrameOverlay({[&](const RowTable&) {
+                                                        if (nmeaStopped)
+                                                            return;
+                                                        try {
+                                                            nmea.sendDue();
+                                                        } catch (const std::exception& error) {
+                                                            nmeaStopped = true;
+                                                            std::fprintf(stderr, "tarnscope: %s\n", error.what());
+                                                        }
+                                                    },
+                                                    {}});
         Application->Run();
+        RemoveScenarioFrameOverlay(sender);
+        if (!nmeaStopped) {
+            try {
+                nmea.finish();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "tarnscope: %s\n", error.what());
+                return 1;
+            }
+        }
     } catch (const std::exception& error) {
         Application->ShowException(error);
     } catch (...) {
@@ -158,9 +184,10 @@ int main(int argc, char* argv[])
     // A scenario is read whole, its coast included, before any window opens:
     // bad input ends the program here with nothing shown or written.
     std::unique_ptr<Scene> scene;
-    if (options.scenarioFile) {
+    if (options.scenarioFile || options.gpsd) {
         try {
-            Scenario scenario = ReadScenarioFile(*options.scenarioFile);
+            Scenario scenario =
+                options.scenarioFile ? ReadScenarioFile(*options.scenarioFile) : LiveGpsdScenario();
             // The file's rings hold at the file's own range; at another one
             // (and where the file gives none) they pair with the range as on
             // a marine radar. Rings switched off stay off.
@@ -171,6 +198,12 @@ int main(int argc, char* argv[])
             }
             if (!scenario.radar.ringsGiven)
                 scenario.radar.ringsNm = StandardRingsNm(scenario.radar.rangeNm);
+            if (options.scenarioFile)
+                applyLiveFeed(scenario.live, *options.scenarioFile, options);
+            // The window sends its sentences on the real clock: the UTC of
+            // the start is now (a render keeps the scenario's).
+            if (options.mode == RunMode::Window && options.nmea)
+                scenario.startTime = static_cast<int64_t>(std::time(nullptr));
             std::vector<GeoLine> coast = LoadCoast(scenario);
             warnIfCoastOutOfReach(scenario, coast);
             scene = std::make_unique<Scene>(scenario, std::move(coast));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -104,9 +105,9 @@ struct Parser {
         "N"};
     QCommandLineOption nmea{
         "nmea",
-        "With --scenario and --render or --record: send own ship's NMEA sentences and the ships' "
-        "AIS, in simulated time, to TARGET: a file (written when the run ends) or udp://HOST:PORT "
-        "(one datagram a sentence).",
+        "With --scenario: send own ship's NMEA sentences, the ships' AIS and the tracker's targets, "
+        "in simulated time (in the window from the wall clock's time at the start), to TARGET: a "
+        "file (written when the run ends) or udp://HOST:PORT (one datagram a sentence).",
         "TARGET"};
     QCommandLineOption replay{
         "replay",
@@ -115,8 +116,9 @@ struct Parser {
         "LOG"};
     QCommandLineOption gpsd{
         "gpsd",
-        "With --scenario, in the window: show the AIS targets of gpsd's live feed, from HOST:PORT "
-        "(default localhost:2947; the value may be left out).",
+        "In the window: show the AIS targets of gpsd's live feed, from HOST:PORT (default "
+        "localhost:2947; the value may be left out), over the scenario's display or, without "
+        "--scenario, over a live display at 6 nm that follows own ship's fixes from gpsd.",
         "HOST[:PORT]"};
 
     Parser()
@@ -436,9 +438,11 @@ Options parseOptions(const std::vector<std::string>& arguments)
     if (options.scenarioFile && options.mapFile)
         throw UsageError("--scenario brings its own coast: it does not go with --map");
 
-    if ((p.parser.isSet(p.range) || p.parser.isSet(p.zoom)) && !options.scenarioFile)
+    if ((p.parser.isSet(p.range) || p.parser.isSet(p.zoom)) && !options.scenarioFile && !p.parser.isSet(p.gpsd))
         throw UsageError(std::string(p.parser.isSet(p.range) ? "--range" : "--zoom") +
-                         " goes only with --scenario");
+                         " goes only with --scenario (or --gpsd)");
+    if (p.parser.isSet(p.gpsd) && !options.scenarioFile && options.mapFile)
+        throw UsageError("--gpsd without --scenario shows the world's coast: it does not go with --map");
     if (p.parser.isSet(p.range))
         options.rangeNm = rangeValue(p.parser.value(p.range));
     if (p.parser.isSet(p.zoom)) {
@@ -456,8 +460,6 @@ Options parseOptions(const std::vector<std::string>& arguments)
     if (p.parser.isSet(p.nmea)) {
         if (!options.scenarioFile)
             throw UsageError("--nmea goes only with --scenario");
-        if (!render && !record)
-            throw UsageError("--nmea goes with --render or --record: the window does not send NMEA yet");
         options.nmea = nmeaDestination(p);
     }
     if (options.replayFile) {
@@ -465,8 +467,6 @@ Options parseOptions(const std::vector<std::string>& arguments)
             throw UsageError("--replay goes only with --scenario: its targets are shown on a scenario's display");
     }
     if (p.parser.isSet(p.gpsd)) {
-        if (!options.scenarioFile)
-            throw UsageError("--gpsd goes only with --scenario: its targets are shown on a scenario's display");
         if (render || record)
             throw UsageError(std::string("--gpsd goes with the window only: ") + (render ? "--render" : "--record") +
                              " must give the same picture every time");
@@ -625,3 +625,24 @@ std::string helpText()
 }
 
 std::string versionText() { return "tarnscope " TARNSCOPE_VERSION "\n"; }
+
+void applyLiveFeed(const LiveSettings& live, const std::string& file, Options& options)
+{
+    if (live.gpsd.empty() && !live.ownShipFromFeed)
+        return;
+    if (options.mode != RunMode::Window) {
+        if (!live.gpsd.empty() || (live.ownShipFromFeed && !options.replayFile))
+            std::fprintf(stderr,
+                         "tarnscope: warning: %s: [live] takes gpsd in the window only; this picture shows the "
+                         "scenario%s\n",
+                         file.c_str(), options.replayFile ? " and the log" : " alone");
+        return;
+    }
+    if (options.gpsd || options.replayFile)
+        return;
+    std::string why;
+    const std::optional<GpsdAddress> address = ParseGpsdAddress(live.gpsd, &why);
+    if (!address)
+        throw ScenarioError(file + ": [live] gpsd \"" + live.gpsd + "\": " + why);
+    options.gpsd = Options::GpsdSource{live.gpsd, address->host, address->port};
+}

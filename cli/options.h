@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct LiveSettings;
+
 // Bad input on the command line; its message is the one line the user sees.
 class UsageError : public std::runtime_error {
 public:
@@ -59,6 +61,13 @@ struct Options {
 // Parses the arguments after the program name. Throws UsageError for an
 // unknown option, a missing or bad value, or options that do not fit together.
 Options parseOptions(const std::vector<std::string>& arguments);
+
+// A scenario's [live] feed, for the window where the command line names
+// none (--gpsd or --replay): gpsd at its address, the default one when only
+// own_ship = "gpsd" asks for a feed. A render or a recording must give the
+// same picture every time, so it takes none: said once. Throws
+// ScenarioError for an address that is not one.
+void applyLiveFeed(const LiveSettings& live, const std::string& file, Options& options);
 
 // Checks what the options name on disk: the map and palette files are plain
 // files that can be read, the output folder exists and is writable, and an

@@ -131,12 +131,17 @@ std::optional<GeoPoint> DeadReckoned(const AisTarget& target, double now)
     return moved(*target.position, *target.course, *target.speedKn, now - target.lastReport);
 }
 
+GeoPoint DeadReckoned(const OwnShipState& own, double now)
+{
+    return moved(own.position, own.course, own.speedKn, now - own.time);
+}
+
 std::optional<CpaTcpa> TargetCpa(const AisTarget& target, const OwnShipState& own, double now)
 {
     const std::optional<GeoPoint> there = DeadReckoned(target, now);
     if (!there || !target.course || !target.speedKn)
         return std::nullopt;
-    const GeoPoint here = moved(own.position, own.course, own.speedKn, now - own.time);
+    const GeoPoint here = DeadReckoned(own, now);
     double metres = 0, azimuth = 0, azimuth2 = 0;
     GeographicLib::Geodesic::WGS84().Inverse(here.latitude, here.longitude, there->latitude, there->longitude,
                                              metres, azimuth, azimuth2);

@@ -99,6 +99,9 @@ private:
 // position when either is not available. nullopt without a position.
 std::optional<GeoPoint> DeadReckoned(const AisTarget& target, double now);
 
+// Where own ship is at time now, dead reckoned from its last fix.
+GeoPoint DeadReckoned(const OwnShipState& own, double now);
+
 // CPA and TCPA of the target against own ship at time now, both dead
 // reckoned to then; nullopt when the target's position, course or speed is
 // not available.

@@ -38,18 +38,6 @@ GeoPoint rainCentre(const RainSettings& rain, double seconds)
     return p;
 }
 
-// Whether pixel offset (dx, dy) from the centre lies in the beam's sector
-// [u, v) and the display's disc, by the rule CopySector copies by (raster.h).
-bool inSector(int64_t ux, int64_t uy, int64_t vx, int64_t vy, int64_t dx, int64_t dy, int64_t r = kDisplayRadius)
-{
-    if (dx * dx + dy * dy > r * r || ux * vy - uy * vx >= 0)
-        return false;
-    if (dx == 0 && dy == 0)
-        dy = 1;  // the centre goes with north
-    const int64_t crossU = ux * dy - uy * dx;
-    return (crossU < 0 || (crossU == 0 && ux * dx + uy * dy > 0)) && vx * dy - vy * dx > 0;
-}
-
 // Whether a target's echo may hold a pixel of the sector [u, v): not when
 // every corner of its block lies before u, nor when every one lies at or
 // past v (the sector lies within both half-planes), the centre aside.
@@ -70,10 +58,10 @@ bool mayTouchSector(int64_t ux, int64_t uy, int64_t vx, int64_t vy, const Scene:
 }
 
 // Whether a target's echo may hold a cell of the ring's bands, which lie
-// between radii inner and outer (a pixel's slack beyond each).
-bool mayTouchBands(int64_t inner, int64_t outer, const Scene::Echo& e)
+// between radii inner and outer from (ox, oy) (a pixel's slack beyond each).
+bool mayTouchBands(int64_t inner, int64_t outer, const Scene::Echo& e, int64_t ox, int64_t oy)
 {
-    const int64_t x0 = e.x0 - kDisplayCentre, y0 = e.y0 - kDisplayCentre;
+    const int64_t x0 = e.x0 - ox, y0 = e.y0 - oy;
     const int64_t x1 = x0 + e.size - 1, y1 = y0 + e.size - 1;
     const int64_t nx = std::clamp<int64_t>(0, x0, x1), ny = std::clamp<int64_t>(0, y0, y1);
     const int64_t fx = std::max(-x0, x1), fy = std::max(-y0, y1);
@@ -83,6 +71,17 @@ bool mayTouchBands(int64_t inner, int64_t outer, const Scene::Echo& e)
 }
 
 }  // namespace
+
+bool InRevealedSector(const RevealedSector& sector, int64_t dx, int64_t dy)
+{
+    const int64_t ux = sector.ux, uy = sector.uy, vx = sector.vx, vy = sector.vy, r = sector.reach;
+    if (dx * dx + dy * dy > r * r || ux * vy - uy * vx >= 0)
+        return false;
+    if (dx == 0 && dy == 0)
+        dy = 1;  // the origin goes with north
+    const int64_t crossU = ux * dy - uy * dx;
+    return (crossU < 0 || (crossU == 0 && ux * dx + uy * dy > 0)) && vx * dy - vy * dx > 0;
+}
 
 ScenarioSweep::ScenarioSweep(std::unique_ptr<Scene> scene)
     : scene_(std::move(scene)),
@@ -96,13 +95,13 @@ ScenarioSweep::ScenarioSweep(std::unique_ptr<Scene> scene)
     video_.setSeed(static_cast<uint64_t>(scenario.radar.seed));
     video_.setSea(scenario.clutter.seaState, scenario.clutter.windFromDeg);
     paintedBy_.assign(size_t(kPageWidth) * kPageRows, -1);
-    landSource_ = [](const Scenario& s, const Projection& p) { return BuildLandGrid(s, p, kLandCellsPerPixel); };
     viewChanged();
 }
 
 void ScenarioSweep::setLandSource(LandSource source)
 {
     landSource_ = std::move(source);
+    ownLand_ = false;
     viewChanged();
 }
 
@@ -110,7 +109,11 @@ void ScenarioSweep::viewChanged()
 {
     const Scenario& scenario = scene_->scenario();
     const Projection& view = scene_->projection();
-    land_ = landSource_ ? landSource_(scenario, view) : LandGrid();
+    // The scenario's own land reaches as far as the video: past the page when
+    // own ship is off the display's centre.
+    land_ = ownLand_ ? BuildLandGrid(scenario, view, kLandCellsPerPixel, std::clamp(frame().reachRadii, 1.0, 2.0))
+            : landSource_ ? landSource_(scenario, view)
+                          : LandGrid();
     const radar::RadarSettings settings = radar::videoSettings(scenario, view.rangeNm());
     // The view's centre from the scenario's start, for the land's relief to
     // stay on the ground as own ship moves.
@@ -320,6 +323,34 @@ void ScenarioSweep::refreshFrame(const RowTable& echo)
     painted_.clear();
 }
 
+int32_t ScenarioSweep::ringLastRadius() const
+{
+    const ScreenFrame& frame = scene_->frame();
+    if (frame.originX == kDisplayCentre && frame.originY == kDisplayCentre)
+        return kLastRadius;
+    // Off the centre the ring grows until it has passed the farthest pixel
+    // of the display's disc from own ship: the farthest pixel of each row.
+    int64_t farthest2 = 0;
+    for (int32_t y = 0; y < kPageRows; ++y) {
+        const int64_t dy = y - kDisplayCentre;
+        const int64_t half2 = int64_t{kDisplayRadius} * kDisplayRadius - dy * dy;
+        if (half2 < 0)
+            continue;
+        int64_t half = static_cast<int64_t>(std::sqrt(static_cast<double>(half2)));
+        while (half * half > half2)
+            --half;
+        while ((half + 1) * (half + 1) <= half2)
+            ++half;
+        const int64_t oy = y - frame.originY;
+        for (int64_t x :
+             {std::max<int64_t>(kDisplayCentre - half, 0), std::min<int64_t>(kDisplayCentre + half, kPageWidth - 1)}) {
+            const int64_t ox = x - frame.originX;
+            farthest2 = std::max(farthest2, ox * ox + oy * oy);
+        }
+    }
+    return static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(farthest2))));
+}
+
 void ScenarioSweep::followFrame(const RowTable&, double seconds, bool always)
 {
     const ScreenFrame now = scene_->frame();
@@ -348,6 +379,13 @@ void ScenarioSweep::orderOwnShip(std::optional<double> course, std::optional<dou
 {
     scene_->world().orderOwnShip(course, speedKn);
     // It may go faster from now on than when it was last looked at.
+    nextFollow_ = 0;
+}
+
+void ScenarioSweep::fixOwnShip(GeoPoint position, double course, double speedKn)
+{
+    scene_->world().fixOwnShip(position, course, speedKn);
+    // It may have jumped: look where it is on the next tick.
     nextFollow_ = 0;
 }
 
@@ -380,8 +418,11 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
     const bool show = scene_->scenario().radar.sweep == SweepKind::Beam ? beamTick(echo, display)
                                                                           : ringTick(echo, display);
     if (show) {
-        const ScreenFrame& frame = scene_->frame();
-        if (frame.originX == kDisplayCentre && frame.originY == kDisplayCentre)
+        // Rings, scale and heading line that cannot move stay drawn on the
+        // page; where the heading line turns with a steered ship, or the
+        // frame turns or moves, the overlay is laid over the page and lifted
+        // again, so that none of it stays behind where it was.
+        if (scene_->frame().identity() && !scene_->world().ownShipSteered())
             scene_->drawOverlay(display);
         else
             layOverlay(display);
@@ -453,9 +494,10 @@ bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
     beamY_ = oy;
     beamReach_ = reach;
     CopySector(echo, display, ox, oy, reach, ux, uy, vx, vy);
+    const RevealedSector sector{ox, oy, reach, ux, uy, vx, vy};
     notePainted(
         display, [&](const Scene::Echo& e) { return mayTouchSector(ux, uy, vx, vy, e, ox, oy); },
-        [&](int32_t x, int32_t y) { return inSector(ux, uy, vx, vy, x - ox, y - oy, reach) ? 1 : 0; });
+        [&](int32_t x, int32_t y) { return InRevealedSector(sector, x - ox, y - oy) ? 1 : 0; });
     int32_t trace = kDisplayRadius;
     if (!centred) {
         const double len = std::hypot(double(vx), double(vy));
@@ -470,6 +512,8 @@ bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
     if (n % fadeInterval_ == 0)
         fade(display);
     ticks_ = n;
+    if (revealSink_)
+        revealSink_(echo, display, sector);
     // Three frames in four are shown, as the designed sweep does.
     return n % 4 != 0;
 }
@@ -480,6 +524,10 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
     const int32_t counter = ringCounter_;
     scene_->world().steerOwnShip(simulatedSeconds(n));
     followOwnShip(echo, simulatedSeconds(n));
+    // The ring takes a new frame only as a sweep begins, so that the video it
+    // reveals is always of the frame it grows in.
+    if (frameSource_ && counter == kFirstRadius)
+        followFrame(echo, simulatedSeconds(n), false);
     scene_->moveTargets(simulatedSeconds(n));
     // A new sweep of the ring: the video of the whole disc, for it to reveal.
     if (counter == kFirstRadius) {
@@ -487,25 +535,50 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
         for (int spoke = 0; spoke < radar::kSpokesPerTurn; ++spoke)
             writeSpoke(echo, static_cast<int64_t>(turn_) * radar::kSpokesPerTurn + spoke);
     }
-    DrawThickCircle(display, kDisplayCentre, kDisplayCentre, counter + kRingLead, kScenePulseCode,
-                    kScenePulseCode);
-    CopyThickCircle(echo, display, kDisplayCentre, kDisplayCentre, counter);
-    // The cells of both bands, as the kernels drew them: the pulse wiped
-    // what was there, the reveal painted the echo page's pixels.
+    // The ring grows from own ship's origin.
+    const ScreenFrame& frame = scene_->frame();
+    const int32_t ox = frame.originX, oy = frame.originY;
+    const bool centred = ox == kDisplayCentre && oy == kDisplayCentre;
     if (bands_.empty())
         bands_.assign(size_t(kPageWidth) * kPageRows, 0);
     const RowTable bands(bands_.data(), kPageWidth, kPageRows);
-    DrawThickCircle(bands, kDisplayCentre, kDisplayCentre, counter + kRingLead, 2, 2);
-    DrawThickCircle(bands, kDisplayCentre, kDisplayCentre, counter, 1, 1);
+    // The cells of both bands, as the kernels draw them: the pulse wipes
+    // what was there, the reveal paints the echo page's pixels.
+    DrawThickCircle(bands, ox, oy, counter + kRingLead, 2, 2);
+    DrawThickCircle(bands, ox, oy, counter, 1, 1);
+    if (centred) {
+        DrawThickCircle(display, kDisplayCentre, kDisplayCentre, counter + kRingLead, kScenePulseCode,
+                        kScenePulseCode);
+        CopyThickCircle(echo, display, kDisplayCentre, kDisplayCentre, counter);
+    } else {
+        // Off the centre the bands reach past the display's disc: only the
+        // cells inside it are drawn, and the others count as untouched.
+        const int32_t y0 = std::max(0, oy - counter - kRingLead - 2);
+        const int32_t y1 = std::min(kPageRows - 1, oy + counter + kRingLead + 2);
+        const bool sameSize = echo.width() == kPageWidth && echo.height() == kPageRows &&
+                              display.width() == kPageWidth && display.height() == kPageRows;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = 0; x < kPageWidth; ++x) {
+                uint8_t& band = bands_[size_t(y) * kPageWidth + x];
+                if (band == 0)
+                    continue;
+                if (!InsideDisplay(x, y))
+                    band = 0;
+                else if (band == 2)
+                    PutPixel(display, x, y, kScenePulseCode);
+                else if (sameSize)
+                    PutPixel(display, x, y, GetPixel(echo, x, y));
+            }
+    }
     notePainted(
-        display, [&](const Scene::Echo& e) { return mayTouchBands(counter, counter + kRingLead, e); },
+        display, [&](const Scene::Echo& e) { return mayTouchBands(counter, counter + kRingLead, e, ox, oy); },
         [&](int32_t x, int32_t y) { return bands_[size_t(y) * kPageWidth + x]; });
-    DrawThickCircle(bands, kDisplayCentre, kDisplayCentre, counter + kRingLead, 0, 0);
-    DrawThickCircle(bands, kDisplayCentre, kDisplayCentre, counter, 0, 0);
+    DrawThickCircle(bands, ox, oy, counter + kRingLead, 0, 0);
+    DrawThickCircle(bands, ox, oy, counter, 0, 0);
     if (n % fadeInterval_ == 0)
         fade(display);
     ticks_ = n;
-    if (++ringCounter_ > kLastRadius) {
+    if (++ringCounter_ > ringLastRadius()) {
         ringCounter_ = kFirstRadius;
         ++turn_;
     }

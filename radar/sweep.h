@@ -34,6 +34,18 @@ struct SpokeVideo {
 };
 using SpokeSink = std::function<void(const SpokeVideo&)>;
 
+// The pixels a tick of the beam revealed: those (x, y) of the page whose
+// offset (x - originX, y - originY) lies in the sector [u, v) and within
+// reach of the origin, by the rule CopySector copies by (raster.h).
+struct RevealedSector {
+    int32_t originX = 0, originY = 0, reach = 0;
+    int32_t ux = 0, uy = 0, vx = 0, vy = 0;
+};
+// Whether pixel offset (dx, dy) from the sector's origin lies in [u, v) and
+// within its reach: the rule CopySector copies by (raster.h).
+bool InRevealedSector(const RevealedSector& sector, int64_t dx, int64_t dy);
+using RevealSink = std::function<void(const RowTable& echo, const RowTable& display, const RevealedSector&)>;
+
 // A full turn of the beam is 2^32 units of angle, clockwise from north.
 constexpr double kAngleUnitsPerTurn = 4294967296.0;
 // One tick of the display's own clock.
@@ -55,7 +67,8 @@ public:
     // to be cleared with it: no echo counts as painted any more.
     void setView(const RowTable& echo, GeoPoint centre, double rangeNm);
 
-    // Where the land of a view comes from: BuildLandGrid unless set.
+    // Where the land of a view comes from: BuildLandGrid unless set (as far
+    // out as the frame's reach, screen_frame.h).
     using LandSource = std::function<LandGrid(const Scenario&, const Projection&)>;
     void setLandSource(LandSource source);
     const LandGrid& land() const { return land_; }
@@ -65,6 +78,11 @@ public:
     // Where each spoke of video goes once computed, beside the echo page
     // (the target tracker's plot extractor); none unless set.
     void setSpokeSink(SpokeSink sink) { spokeSink_ = std::move(sink); }
+    // What else a tick of the beam puts on the display page (the echo
+    // trails): called with the sector the tick revealed at the end of the
+    // tick, after the trace and the afterglow's step, with ticks() already
+    // counting it; none unless set. The ring's sweep calls none.
+    void setRevealSink(RevealSink sink) { revealSink_ = std::move(sink); }
     // Spokes of video computed so far, counted over every turn.
     int64_t spokesComputed() const { return nextSpoke_; }
     // Land grid cells per page pixel.
@@ -76,6 +94,9 @@ public:
     // An order to own ship's helm now (Scene::orderOwnShip): a course
     // (0..360), a speed, or both. Carried out from the next tick on.
     void orderOwnShip(std::optional<double> course, std::optional<double> speedKn);
+    // A fix of own ship from a live feed (World::fixOwnShip), now; the
+    // display follows it from the next tick on.
+    void fixOwnShip(GeoPoint position, double course, double speedKn);
 
     // Ticks run so far.
     int64_t ticks() const { return ticks_; }
@@ -94,6 +115,7 @@ public:
 
     // How the picture lies on the screen (screen_frame.h), from the world
     // and the view as they stand at simulated time seconds: asked every tick
+    // of the beam, and as each sweep of the ring begins
     // (the presentation, display/presentation.h, answers). A new frame is
     // taken when its origin or reach differs, or when its turn would move
     // the picture a pixel or more at the rim; the beam then writes the new
@@ -125,6 +147,9 @@ public:
 private:
     bool beamTick(const RowTable& echo, const RowTable& display);
     bool ringTick(const RowTable& echo, const RowTable& display);
+    // The ring's last radius: the designed one with own ship at the centre,
+    // else the distance from own ship to the farthest pixel of the disc.
+    int32_t ringLastRadius() const;
     // The view's land, settings and receiver, after a change of view.
     void viewChanged();
     // The video's targets and rain where they are at simulated time seconds.
@@ -155,6 +180,7 @@ private:
     double nextFollow_ = 0;  // simulated seconds: own ship cannot be a pixel off centre before
     int64_t reprojections_ = 0;
     LandSource landSource_;
+    bool ownLand_ = true;  // BuildLandGrid, no land source set
     FrameSource frameSource_;
     std::shared_ptr<const radar::ScanConverter> converter_;
     int64_t frameChanges_ = 0;
@@ -170,6 +196,7 @@ private:
     std::vector<uint32_t> overlayAt_;  // y * width + x of each pixel it covers
     std::vector<uint8_t> overlayUnder_;
     SpokeSink spokeSink_;
+    RevealSink revealSink_;
     LandGrid land_;
     radar::VideoModel video_;
     radar::Receiver receiver_;

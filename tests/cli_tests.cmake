@@ -4,6 +4,9 @@ find_package(GIF REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 
 tarnscope_gui_test(test_options tarnscope_cli)
+# gpsd in the window, in-process: its state on the status line, and the
+# live display through a private gpsd that gpsfake runs.
+tarnscope_gui_test(test_live_feed tarnscope_cli nav)
 
 tarnscope_gui_test(test_cli tarnscope_app GIF::GIF Qt6::Gui)
 target_compile_definitions(test_cli PRIVATE TARNSCOPE_EXE="$<TARGET_FILE:tarnscope>")

@@ -63,3 +63,5 @@ set(test_operator_window_platform
 tarnscope_gui_test(test_operator_window tarnscope_app Qt6::Test)
 
 tarnscope_e2e_test(e2e_readout)
+# Own ship steered round an island with real key presses.
+tarnscope_e2e_test(e2e_helm)

@@ -12,6 +12,12 @@
         there; exits 1 otherwise.
     marker_check.py SHOT.ppm LEFT TOP PALETTE nomarkers
         exits 1 if any pixel shows the markers' colour.
+    marker_check.py SHOT.ppm LEFT TOP PALETTE helm
+        prints "HEADING BEARING RANGE": the bearing of the heading line (the
+        ray from the centre with most pixels of the overlay's colour, code
+        76, between 20 and 190 pixels out), and the bearing and distance in
+        pixels from the centre of the middle of the radar's returns (class
+        7); exits 1 when there are no returns.
 """
 import math
 import sys
@@ -31,6 +37,23 @@ def main():
         i = 3 * ((top + 399 - y) * width + left + x)
         return tuple(pixels[i:i + 3])
 
+    if what == "helm":
+        overlay = colour[76]
+        returns = {colour[224 + b] for b in range(1, 32)}
+        best = (-1, 0)
+        for degrees in range(360):
+            a = math.radians(degrees)
+            hits = sum(at(int(round(200 + r * math.sin(a))), int(round(200 + r * math.cos(a)))) == overlay
+                       for r in range(20, 191))
+            best = max(best, (hits, degrees))
+        lit = [(x, y) for y in range(400) for x in range(400) if at(x, y) in returns]
+        if not lit:
+            print("no returns on the display")
+            sys.exit(1)
+        mx = sum(x for x, _ in lit) / len(lit) - 200
+        my = sum(y for _, y in lit) / len(lit) - 200
+        print(best[1], round(math.degrees(math.atan2(mx, my)) % 360), round(math.hypot(mx, my)))
+        return
     marker = colour[159]
     marked = [(x, y) for y in range(400) for x in range(400) if at(x, y) == marker]
     if what == "near":

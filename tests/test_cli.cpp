@@ -360,10 +360,10 @@ TEST_F(CommandLine, BadInputIsRefusedAndNothingIsWritten)
         {"--render", "5", "--render", "6", "--output", "a.png"},
         {"--map", "e0.mp1", "--map=e0.mp1"},
         {"-h", "--help"},
-        // --nmea: only a scenario's, only headless for now, and a file or a
-        // UDP address of proper form.
+        // --nmea: only a scenario's, and a file or a UDP address of proper
+        // form.
         {"--render", "5", "--output", "new.png", "--nmea", "out.nmea"},
-        {"--scenario", "s.toml", "--nmea", "out.nmea"},
+        {"--nmea", "out.nmea"},
         nmea(""),
         nmea("--render"),
         nmea("missing/out.nmea"),
@@ -423,8 +423,7 @@ TEST_F(CommandLine, BadInputIsRefusedAndNothingIsWritten)
          "tarnscope: palette file 'ten.pal' is not a palette: it holds 10 bytes, a palette 1024\n"},
         {{"--map", "words.mp1"},
          "tarnscope: map file 'words.mp1' holds no map point (from its line 2001 on, two numbers a line)\n"},
-        {{"--scenario", "s.toml", "--nmea", "out.nmea"},
-         "tarnscope: --nmea goes with --render or --record: the window does not send NMEA yet\n"},
+        {{"--nmea", "out.nmea"}, "tarnscope: --nmea goes only with --scenario\n"},
         {nmea("udp://127.0.0.1:0"),
          "tarnscope: --nmea 'udp://127.0.0.1:0': the port must be a number from 1 to 65535, not '0'\n"},
         {nmea("folder.png"), "tarnscope: NMEA output 'folder.png' is not a plain file\n"},

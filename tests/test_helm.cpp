@@ -292,3 +292,68 @@ TEST(Helm, ASlowTurnKeepsAStateASecondNotOneATick)
     for (const auto& [t, p] : seen)
         EXPECT_LT(distance(world.ownShipPosition(t), p), 1e-4) << t;
 }
+
+// A fix from outside: own ship jumps to it and sails on from there at its
+// course and speed; what it did before stays as it was, and the display
+// catches up with the jump on the next tick.
+TEST(Helm, AFixPutsOwnShipWhereItSaysAndTheDisplayFollows)
+{
+    const GeoPoint start{50.95, 1.45};
+    const Scenario s = withOrders(start, 120, 18, 1, {});
+    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    Page echo, display;
+    sweep.start(echo.rows);
+    for (int n = 0; n < 1000; ++n)
+        sweep.tick(echo.rows, display.rows);
+    const double at = sweep.simulatedSeconds();
+    const GeoPoint before = sweep.scene().world().ownShipPosition(5);
+    double lat = 0, lon = 0;
+    wgs84().Direct(start.latitude, start.longitude, 10, 2000, lat, lon);
+    const GeoPoint fix{lat, lon};
+    sweep.fixOwnShip(fix, 300, 45);  // faster than the helm may order
+    const World& world = sweep.scene().world();
+    EXPECT_EQ(distance(world.ownShipPosition(5), before), 0);
+    EXPECT_LT(distance(world.ownShipPosition(at), fix), 1e-6);
+    for (double later : {1.0, 60.0, 600.0}) {
+        wgs84().Direct(fix.latitude, fix.longitude, 300, 45 * kKnot * later, lat, lon);
+        EXPECT_LT(distance(world.ownShipPosition(at + later), {lat, lon}), 0.01) << later;
+    }
+    const World::Helm helm = world.ownShipHelm();
+    EXPECT_NEAR(helm.heading, 300, 1e-9);
+    EXPECT_EQ(helm.speedKn, 45);
+    EXPECT_EQ(helm.orderedCourse, 300);
+    for (int n = 0; n < 200; ++n) {
+        sweep.tick(echo.rows, display.rows);
+        const Projection& view = sweep.scene().projection();
+        EXPECT_LT(distance(view.centre(), world.ownShipPosition(sweep.simulatedSeconds())),
+                  view.metresPerPixel() + 1e-6)
+            << n;
+    }
+}
+
+// The heading line turns with the bow and leaves nothing behind: at every
+// frame shown during a turn, each pixel of the overlay's colour on the
+// display is one the overlay draws now.
+TEST(Helm, TheHeadingLineLeavesNoTrailWhileTurning)
+{
+    const Scenario s = withOrders({50.95, 1.45}, 0, 18, 30, {courseOrder(1, 90)});
+    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    Page echo, display, overlay;
+    sweep.start(echo.rows);
+    int checked = 0;
+    for (int n = 1; n <= 800; ++n) {
+        if (!sweep.tick(echo.rows, display.rows) || n % 50 != 1)
+            continue;
+        std::fill(overlay.bytes.begin(), overlay.bytes.end(), 0);
+        sweep.scene().drawOverlay(overlay.rows);
+        int stale = 0;
+        for (int32_t y = 0; y < 400; ++y)
+            for (int32_t x = 0; x < 400; ++x)
+                stale += GetPixel(display.rows, x, y) == uint32_t(kSceneOverlayCode) &&
+                         GetPixel(overlay.rows, x, y) != uint32_t(kSceneOverlayCode);
+        EXPECT_EQ(stale, 0) << "tick " << n << ", heading " << sweep.scene().world().ownShipHelm().heading;
+        ++checked;
+    }
+    EXPECT_GE(checked, 15);
+    EXPECT_NEAR(off(sweep.scene().world().ownShipHelm().heading, 90), 0, 0.05);
+}

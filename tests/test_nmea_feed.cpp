@@ -10,6 +10,8 @@
 #include "gui_support.h"
 #include "program_run.h"
 
+#include <QProcessEnvironment>
+
 #include "gpsdecode.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -449,4 +452,59 @@ TEST_F(NmeaFeed, OwnShipAtTheHelmSendsItsNewCourseAndSpeed)
     EXPECT_EQ(fields[7], "20.0") << rmc;
     EXPECT_EQ(fields[8], "210.0") << rmc;
     EXPECT_EQ(fieldsOf(hdt).at(1), "210.0") << hdt;
+}
+
+// The window sends as it runs, on the real clock: own ship's fixes carry
+// today's date and the time it started, on by the simulated seconds (a
+// minute a second here, at time_factor 60: the first fixes are seconds
+// apart from now).
+TEST_F(NmeaFeed, TheWindowSendsOnTheRealClock)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string target = "udp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    window.setProcessEnvironment(environment);
+    window.setWorkingDirectory(QString::fromStdString(dir.path()));
+    window.start(TARNSCOPE_EXE, {"--scenario", "feed.toml", "--nmea", QString::fromStdString(target)});
+    ASSERT_TRUE(window.waitForStarted());
+    std::vector<std::string> rmc;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rmc.size() < 3 && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[2048];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0 && std::string(buffer, 7) == "$GPRMC,")
+            rmc.emplace_back(buffer, static_cast<size_t>(n));
+    }
+    const std::time_t now = std::time(nullptr);
+    window.kill();
+    window.waitForFinished();
+    ::close(fd);
+    ASSERT_EQ(rmc.size(), 3u) << window.readAllStandardError().toStdString();
+    const std::vector<std::string> f = fieldsOf(rmc.back());
+    ASSERT_GE(f.size(), 10u) << rmc.back();
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[8];
+    std::strftime(date, sizeof date, "%d%m%y", &utc);
+    const int sent =
+        std::stoi(f[1].substr(0, 2)) * 3600 + std::stoi(f[1].substr(2, 2)) * 60 + std::stoi(f[1].substr(4, 2));
+    const int seconds = utc.tm_hour * 3600 + utc.tm_min * 60 + utc.tm_sec;
+    const int apart = std::abs(seconds - sent);
+    EXPECT_LE(std::min(apart, 86400 - apart), 5) << rmc.back();
+    if (apart < 60) {
+        EXPECT_EQ(f[9], date) << rmc.back();
+    }
 }

@@ -12,6 +12,7 @@
 #include "own_ship_sentences.h"
 
 #include "gpsdecode.h"
+#include "gpsfake_support.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
@@ -568,20 +569,6 @@ TEST(GpsdAddress, ParsesHostAndPort)
     EXPECT_EQ(FormatGpsdAddress({"::1", 2947}), "[::1]:2947");
 }
 
-// A port on the loopback nobody listens on (bound, read, let go).
-uint16_t freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 // Polls, a little real time apart, until done says so or ten seconds pass.
 template <class Done>
 bool pollUntil(GpsdClient& client, double now, Done done, const std::function<void(const NavEvent&)>& sink = {})
@@ -681,46 +668,6 @@ TEST(GpsdClient, ReadsAHostileServerAndGivesUpOnASilentOne)
     // Closed, or reset for the watch request it left unread.
     EXPECT_NE(client.status().find("the connection"), std::string::npos) << client.status();
 }
-
-// gpsfake (gpsd-clients) runs a private gpsd on a free port and feeds it a
-// log of ours; the client reads own ship and the ships through it. gpsd
-// itself drops lines with a bad checksum; the ones it passes on are ours to
-// check.
-class Gpsfake {
-public:
-    Gpsfake(const std::string& log, uint16_t port)
-    {
-        // Its gpsd is a grandchild: adopted here if gpsfake goes first.
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        const std::string portText = std::to_string(port);
-        std::vector<std::string> args = {"gpsfake", "-q", "-P", portText, "-c", "0.02", log};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, "gpsfake", nullptr, &attr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attr);
-    }
-    ~Gpsfake()
-    {
-        if (pid_ <= 0)
-            return;
-        ::kill(-pid_, SIGKILL);  // its process group: gpsfake and its gpsd
-        while (::waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    // Still running (not ended at once for want of something).
-    bool running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 TEST(GpsdClient, ReadsOwnShipAndShipsThroughARealGpsd)
 {

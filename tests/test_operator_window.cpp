@@ -541,6 +541,41 @@ TEST_F(Presenting, OCyclesTheOrientationTTheMotionCMovesOwnShipAndXResets)
     EXPECT_NEAR(std::hypot(f.originX - 200, f.originY - 200), 100, 1);
 }
 
+// Own ship under way, fast, past the anchored ferry and the coast.
+class Trailing : public OperatorWindow {
+protected:
+    Trailing() { radarExtra = "speed_kn = 20\ntime_factor = 20\n"; }
+    int trailPixels() const
+    {
+        int n = 0;
+        for (int32_t y = 0; y < 400; ++y)
+            for (int32_t x = 0; x < 400; ++x) {
+                const uint32_t code = GetPixel(display(), x, y);
+                n += code >> 5 == 1 && (code & 31) != 0;
+            }
+        return n;
+    }
+};
+
+TEST_F(Trailing, ECyclesTheEchoTrailsOffRelativeTrueAndTheStatusLineNamesThem)
+{
+    tick(600);
+    EXPECT_EQ(trailPixels(), 0) << "off unless asked";
+    EXPECT_EQ(status()[3].find("ET "), std::string::npos) << status()[3];
+    type('e');
+    EXPECT_NE(status()[3].find("kn   ET R 3 min"), std::string::npos) << status()[3];
+    // Still echoes seen from a moving ship trail in relative trails.
+    tick(600);
+    EXPECT_GE(trailPixels(), 20);
+    type('e');
+    EXPECT_NE(status()[3].find("kn   ET T 3 min"), std::string::npos) << status()[3];
+    type('e');
+    EXPECT_EQ(status()[3].find("ET "), std::string::npos) << status()[3];
+    // Off: the beam paints the trails over within a turn and draws no more.
+    tick(300);
+    EXPECT_EQ(trailPixels(), 0);
+}
+
 TEST_F(OperatorWindow, SpaceStartsAndStopsLikeTheButtonAndTheControlsStep)
 {
     EXPECT_FALSE(Form1->Timer1->Enabled());

@@ -4,7 +4,10 @@
 // distance sailed on a straight course (the azimuthal equidistant projection
 // keeps range and bearing from its centre exactly), its reset at 0.75 of the
 // radius to 0.5 on the other side, an echo off-centre at its true range and
-// bearing from own ship, and the scan conversion of a turned, shifted page.
+// bearing from own ship, the scan conversion of a turned, shifted page,
+// islands of a map at known ranges and bearings (GeographicLib) on the far
+// side of an off-centre display, and the ring's pulse growing from own ship
+// to the farthest pixel of the disc.
 #include "presentation.h"
 #include "raster.h"
 #include "scene.h"
@@ -17,8 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +54,51 @@ double screenBearing(PagePoint p, double ox, double oy)
 }
 
 double angleOff(double a, double b) { return std::abs(std::remainder(a - b, 360.0)); }
+
+// A sweep of the scenario drawn by a presentation of its [display].
+struct PresentedSweep {
+    ScenarioSweep sweep;
+    Presentation presentation;
+    Page echo, display;
+    explicit PresentedSweep(const Scenario& s)
+        : sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{})),
+          presentation(s.display, sweep.scene().world().ownShipHelm())
+    {
+        sweep.setFrameSource(
+            [this](const World& world, const Projection& view, double) { return presentation.update(world, view); });
+        sweep.start(echo.rows);
+        sweep.refreshFrame(echo.rows);
+    }
+    void tick() { sweep.tick(echo.rows, display.rows); }
+};
+
+// A GeoJSON map of square islands, removed again at the end.
+class IslandMap {
+public:
+    IslandMap(const std::vector<GeoPoint>& centres, double halfSideM, double heightM)
+        : path_(std::filesystem::temp_directory_path() /
+                ("tarnscope-islands-" + std::to_string(::getpid()) + ".geojson"))
+    {
+        std::string text = R"({"type": "FeatureCollection", "features": [)";
+        for (size_t i = 0; i < centres.size(); ++i) {
+            const GeoPoint c = centres[i];
+            const double dLat = halfSideM / 111000.0, dLon = dLat / std::cos(c.latitude * M_PI / 180);
+            const auto corner = [&](double e, double n) {
+                return "[" + std::to_string(c.longitude + e * dLon) + ", " + std::to_string(c.latitude + n * dLat) + "]";
+            };
+            text += std::string(i ? "," : "") + R"({"type": "Feature", "properties": {"height_m": )" +
+                    std::to_string(heightM) + R"(}, "geometry": {"type": "Polygon", "coordinates": [[)" +
+                    corner(-1, -1) + "," + corner(1, -1) + "," + corner(1, 1) + "," + corner(-1, 1) + "," +
+                    corner(-1, -1) + "]]}}";
+        }
+        std::ofstream(path_, std::ios::binary) << text << "]}";
+    }
+    ~IslandMap() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace
 
@@ -222,6 +275,121 @@ TEST(Presentation, TheScanConversionTurnsAndShiftsWithTheFrame)
     for (int32_t y = 0; y < 400; ++y)
         for (int32_t x = 0; x < 400; ++x)
             ASSERT_EQ(GetPixel(page, x, y), InsideDisplay(x, y) ? radar::kVideoClassCode + 5u : 0u) << x << "," << y;
+}
+
+TEST(Presentation, OffCentreTheLandStandsAtItsTrueRangeAndBearingOverTheWholeDisc)
+{
+    // Own ship at (320, 140), 3 nm to 200 px: islands 0.2 nm across, 60 m
+    // high, placed by GeographicLib where the screen shows them at bearing
+    // 270 1.5 radii out (past the display's range on the far side), at 290
+    // 1.4 radii and at 330 0.8 radii, in every orientation and in true motion.
+    struct Case {
+        const char* what;
+        Orientation orientation;
+        MotionReference motion;
+        double course, rotation;
+    };
+    const Case cases[] = {{"north up", Orientation::NorthUp, MotionReference::Relative, 0, 0},
+                          {"head up", Orientation::HeadUp, MotionReference::Relative, 40, 40},
+                          {"course up", Orientation::CourseUp, MotionReference::Relative, 300, 300},
+                          {"true motion", Orientation::NorthUp, MotionReference::True, 0, 0}};
+    const struct {
+        double screenBearing, rangeNm;
+    } islands[] = {{270, 4.5}, {290, 4.2}, {330, 2.4}};
+    for (const Case& c : cases) {
+        std::vector<GeoPoint> centres;
+        for (const auto& island : islands)
+            centres.push_back(direct(kStart, island.screenBearing + c.rotation, island.rangeNm * 1852));
+        const IslandMap map(centres, 0.1 * 1852, 60);
+        Scenario s = underWay(c.course, 0);
+        s.coast.kind = CoastKind::GeoJson;
+        s.coast.file = map.path();
+        s.coast.landRampNm = 0;
+        s.display.orientation = c.orientation;
+        s.display.motion = c.motion;
+        s.display.offsetEast = 0.6;
+        s.display.offsetNorth = -0.3;
+        PresentedSweep run(s);
+        for (int t = 0; t < 300; ++t)  // a turn of the beam and more
+            run.tick();
+        const ScreenFrame& frame = run.sweep.frame();
+        ASSERT_EQ(frame.originX, 320) << c.what;
+        ASSERT_EQ(frame.originY, 140) << c.what;
+        ASSERT_NEAR(angleOff(frame.rotationDeg, c.rotation), 0, 1e-9) << c.what;
+        for (const auto& island : islands) {
+            // The returns near where the island must show: its face towards
+            // own ship, within its 6.7 px half side of the centre.
+            const double px = island.rangeNm / 3 * 200, a = island.screenBearing * M_PI / 180;
+            const double ex = 320 + px * std::sin(a), ey = 140 + px * std::cos(a);
+            ASSERT_TRUE(InsideDisplay(ex, ey));
+            int lit = 0;
+            double sx = 0, sy = 0;
+            for (int y = int(ey) - 12; y <= int(ey) + 12; ++y)
+                for (int x = int(ex) - 12; x <= int(ex) + 12; ++x)
+                    if (std::hypot(x - ex, y - ey) <= 12 && run.echo.at(x, y) > radar::kVideoClassCode) {
+                        ++lit;
+                        sx += x;
+                        sy += y;
+                    }
+            ASSERT_GE(lit, 12) << c.what << ", island at " << island.screenBearing;
+            EXPECT_LT(std::hypot(sx / lit - ex, sy / lit - ey), 7) << c.what << ", island at " << island.screenBearing;
+            // The same range a little round: open water.
+            const double b = a + 20 * M_PI / 180;
+            int water = 0;
+            for (int y = -6; y <= 6; ++y)
+                for (int x = -6; x <= 6; ++x)
+                    water += run.echo.at(int(320 + px * std::sin(b)) + x, int(140 + px * std::cos(b)) + y) >
+                             radar::kVideoClassCode;
+            EXPECT_LT(water, 4) << c.what << ", island at " << island.screenBearing;
+        }
+    }
+}
+
+TEST(Presentation, OffCentreTheRingGrowsFromOwnShipToTheFarthestPixelOfTheDisc)
+{
+    Scenario s = underWay(0, 0);
+    s.radar.sweep = SweepKind::Ring;
+    s.radar.afterglowS = 200;  // no fade within the sweep: the pulse keeps its code
+    s.display.offsetEast = 0.6;
+    s.display.offsetNorth = -0.3;
+    PresentedSweep run(s);
+    ASSERT_EQ(run.sweep.frame().originX, 320);
+    ASSERT_EQ(run.sweep.frame().originY, 140);
+    // The farthest pixel of the disc from own ship, by looking at them all.
+    double farthest = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (InsideDisplay(x, y))
+                farthest = std::max(farthest, std::hypot(x - 320.0, y - 140.0));
+    Page overlay;
+    run.sweep.scene().drawOverlay(overlay.rows);
+    // The pulse runs 3 px ahead of the reveal, whose radius goes from 10 to
+    // the farthest pixel's distance, a pixel a tick; then the next sweep.
+    std::vector<uint8_t> pulsed(400 * 400, 0);
+    const int sweepTicks = int(std::ceil(farthest)) - 10 + 1;
+    for (int t = 0; t <= sweepTicks; ++t) {
+        run.tick();
+        const int radius = (t < sweepTicks ? 10 + t : 10) + 3;
+        int drawn = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (run.display.at(x, y) == kScenePulseCode) {
+                    ++drawn;
+                    pulsed[size_t(y) * 400 + x] = 1;
+                    ASSERT_TRUE(InsideDisplay(x, y)) << x << "," << y << " tick " << t;
+                    ASSERT_NEAR(std::hypot(x - 320.0, y - 140.0), radius, 2) << x << "," << y << " tick " << t;
+                }
+        if (radius + 1 <= farthest) {
+            ASSERT_GT(drawn, 0) << t;
+        }
+    }
+    // Over the sweep the pulse passed every pixel of the disc beyond its
+    // first radius that the overlay does not cover.
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (InsideDisplay(x, y) && std::hypot(x - 320.0, y - 140.0) >= 14 && overlay.at(x, y) == 0) {
+                ASSERT_TRUE(pulsed[size_t(y) * 400 + x]) << x << "," << y;
+            }
 }
 
 TEST(Presentation, TheScenarioFileReadsDisplayAndRefusesBadValues)

@@ -5,6 +5,7 @@
 // every run; and the command line refuses what does not fit together.
 #include "ais.h"
 #include "nmea.h"
+#include "own_ship_sentences.h"
 #include "projection.h"
 
 #include "gui_support.h"
@@ -22,7 +23,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,16 +147,73 @@ TEST_F(Replay, ShowsTheLogsShipsWhereAndWhenItPutsThem)
     EXPECT_EQ(symbols, 0);
 }
 
+// [live] own_ship = "gpsd" with a log: own ship goes where the log's fixes
+// put it, a mile north of the scenario's place and east at 12 kn, and the
+// sentences the program sends of own ship say so, second by second.
+TEST_F(Replay, OwnShipFollowsTheFeedsFixes)
+{
+    writeFile(dir.file("live.toml"), std::string(kScenario) + "[live]\nown_ship = \"gpsd\"\n");
+    const GeoPoint start = offset(0, 1);
+    const auto truth = [&](double seconds) {
+        double lat = 0, lon = 0;
+        GeographicLib::Geodesic::WGS84().Direct(start.latitude, start.longitude, 90,
+                                                 12 * kMetresPerSecondPerKnot * seconds, lat, lon);
+        return GeoPoint{lat, lon};
+    };
+    std::string log;
+    for (int k = 0; k <= 40; ++k) {
+        const GeoPoint at = truth(k);
+        log += RmcSentence({static_cast<double>(kT0 + k), at.latitude, at.longitude, 90, 12});
+    }
+    writeFile(dir.file("fixes.nmea"), log);
+    const ProgramRun run = runProgram(dir.path(), {"--scenario", "live.toml", "--replay", "fixes.nmea", "--render",
+                                                   "3000", "--output", "o.png", "--nmea", "out.nmea"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::ifstream out(dir.file("out.nmea"));
+    int checked = 0;
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind("$GPRMC,", 0) != 0)
+            continue;
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            f.push_back(field);
+        ASSERT_GE(f.size(), 8u) << line;
+        const int second = std::stoi(f[1].substr(4, 2));
+        if (second < 2)
+            continue;  // before the first frame has taken the first fix
+        const double lat = std::stod(f[3].substr(0, 2)) + std::stod(f[3].substr(2)) / 60;
+        const double lon = -(std::stod(f[5].substr(0, 3)) + std::stod(f[5].substr(3)) / 60);
+        double metres = 0;
+        const GeoPoint want = truth(second);
+        GeographicLib::Geodesic::WGS84().Inverse(lat, lon, want.latitude, want.longitude, metres);
+        EXPECT_LT(metres, 10) << line;
+        EXPECT_EQ(f[7], "12.0") << line;
+        ++checked;
+    }
+    EXPECT_GE(checked, 27);
+
+    // A render takes no live gpsd, and says so.
+    writeFile(dir.file("gpsd.toml"), std::string(kScenario) + "[live]\ngpsd = \"localhost\"\n");
+    const ProgramRun alone =
+        runProgram(dir.path(), {"--scenario", "gpsd.toml", "--render", "10", "--output", "g.png"});
+    EXPECT_EQ(alone.exitCode, 0);
+    EXPECT_NE(alone.err.find("[live] takes gpsd in the window only"), std::string::npos) << alone.err;
+}
+
 TEST_F(Replay, RefusesWhatDoesNotFitTogether)
 {
     writeFile(dir.file("t.nmea"), "");
+    writeFile(dir.file("badhost.toml"), std::string(kScenario) + "[live]\ngpsd = \"::1\"\n");
+    writeFile(dir.file("badship.toml"), std::string(kScenario) + "[live]\nown_ship = \"ais\"\n");
     const struct {
         QStringList args;
         const char* says;
     } cases[] = {
         {{"--scenario", "s.toml", "--gpsd", "--render", "1", "--output", "o.png"}, "window only"},
         {{"--scenario", "s.toml", "--gpsd", "localhost:2947", "--record", "2", "--output", "o.gif"}, "window only"},
-        {{"--gpsd", "--render", "1", "--output", "o.png"}, "only with --scenario"},
+        {{"--gpsd", "--render", "1", "--output", "o.png"}, "window only"},
         {{"--replay", "t.nmea", "--render", "1", "--output", "o.png"}, "only with --scenario"},
         {{"--scenario", "s.toml", "--replay", "missing.nmea", "--render", "1", "--output", "o.png"}, "missing.nmea"},
         {{"--scenario", "s.toml", "--replay", "--render", "1", "--output", "o.png"}, "needs a file name"},
@@ -161,6 +221,8 @@ TEST_F(Replay, RefusesWhatDoesNotFitTogether)
         {{"--scenario", "s.toml", "--gpsd", "::1"}, "brackets"},
         {{"--scenario", "s.toml", "--gpsd", "host:99999"}, "--gpsd"},
         {{"--scenario", "s.toml", "--gpsd", "--gpsd"}, "twice"},
+        {{"--scenario", "badhost.toml"}, "[live] gpsd \"::1\": "},
+        {{"--scenario", "badship.toml"}, "own_ship must be \"scenario\" or \"gpsd\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

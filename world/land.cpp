@@ -1,10 +1,10 @@
 // Land heights over the page.
 //
-// The work grid is the page's grid with a margin of cells around it, so
-// that water just off the page still lowers the land near its edge. Its
-// cell units: cell (i, j) spans X in [i, i + 1) and Y in [j, j + 1), its
-// centre at (i + 0.5, j + 0.5); page x maps to X = (x + 0.5) x cellsPerPixel
-// + margin.
+// The work grid is the page's grid (with its border) and a margin of cells
+// around it, so that water just off the grid still lowers the land near its
+// edge. Its cell units: cell (i, j) spans X in [i, i + 1) and Y in [j, j + 1),
+// its centre at (i + 0.5, j + 0.5); page x maps to X = (x + 0.5 + border) x
+// cellsPerPixel + margin.
 //
 // Filling is scan conversion: shorelines are projected onto the page as
 // straight edges (long ones cut into pieces of at most kMaxEdgeCells so the
@@ -79,21 +79,22 @@ void release(Scratch& s)
 // The grid being filled.
 struct Work {
     int32_t cellsPerPixel = 1;
-    int32_t side = 0;    // of the page's grid
+    int32_t side = 0;    // of the page's grid, its border included
+    int32_t border = 0;  // pixels of the page's grid past each edge of the page
     int32_t margin = 0;  // cells each side
     int32_t width = 0;   // side + 2 margin
     double rampCells = 0;
     double cellMetres = 0;
 
-    double toCellX(double pageX) const { return (pageX + 0.5) * cellsPerPixel + margin; }
+    double toCellX(double pageX) const { return (pageX + 0.5 + border) * cellsPerPixel + margin; }
     PagePoint toCells(PagePoint p) const { return {toCellX(p.x), toCellX(p.y)}; }
     PagePoint toPage(double X, double Y) const
     {
-        return {(X - margin) / cellsPerPixel - 0.5, (Y - margin) / cellsPerPixel - 0.5};
+        return {(X - margin) / cellsPerPixel - 0.5 - border, (Y - margin) / cellsPerPixel - 0.5 - border};
     }
 };
 
-Work workFor(const Projection& projection, int32_t cellsPerPixel, double rampNm)
+Work workFor(const Projection& projection, int32_t cellsPerPixel, double rampNm, double reachRadii)
 {
     if (cellsPerPixel < 1 || cellsPerPixel > kMaxLandCellsPerPixel)
         throw std::invalid_argument("land grid: cells per pixel must be 1 to " +
@@ -103,7 +104,8 @@ Work workFor(const Projection& projection, int32_t cellsPerPixel, double rampNm)
         throw std::invalid_argument("land grid: the ramp must be a distance of 0 or more");
     Work w;
     w.cellsPerPixel = cellsPerPixel;
-    w.side = (2 * kDisplayCentre + 1) * cellsPerPixel;
+    w.border = LandBorderPx(reachRadii);
+    w.side = (2 * kDisplayCentre + 1 + 2 * w.border) * cellsPerPixel;
     w.cellMetres = projection.metresPerPixel() / cellsPerPixel;
     w.rampCells = rampNm * kMetresPerNm / w.cellMetres;
     // Water further out than the ramp cannot lower the page's land. The
@@ -453,7 +455,7 @@ LandGrid finish(const Work& w, const std::vector<float>& full, const std::vector
     }
     std::vector<float> heights(static_cast<size_t>(w.side) * w.side, 0.0f);
     if (!any)
-        return LandGrid(w.cellsPerPixel, std::move(heights));
+        return LandGrid(w.cellsPerPixel, std::move(heights), w.border);
     // From this squared distance on, land stands at its full height.
     const double reach = w.rampCells + 1.5;
     const float full2 = static_cast<float>((w.rampCells + 0.5) * (w.rampCells + 0.5));
@@ -479,7 +481,7 @@ LandGrid finish(const Work& w, const std::vector<float>& full, const std::vector
             heights[static_cast<size_t>(j) * w.side + i] = std::max(h, std::numeric_limits<float>::min());
         }
     }
-    return LandGrid(w.cellsPerPixel, std::move(heights));
+    return LandGrid(w.cellsPerPixel, std::move(heights), w.border);
 }
 
 float checkedHeight(double heightM)
@@ -572,26 +574,35 @@ std::optional<uint8_t> parityAt(const GshhgBins& bins, GeoPoint p)
 
 }  // namespace
 
-LandGrid::LandGrid(int32_t cellsPerPixel, std::vector<float> heights)
-    : cellsPerPixel_(cellsPerPixel), heights_(std::move(heights))
+LandGrid::LandGrid(int32_t cellsPerPixel, std::vector<float> heights, int32_t borderPx)
+    : cellsPerPixel_(cellsPerPixel), borderPx_(borderPx), heights_(std::move(heights))
 {
     if (cellsPerPixel < 1)
         throw std::invalid_argument("land grid: cells per pixel must be 1 or more");
+    if (borderPx < 0)
+        throw std::invalid_argument("land grid: the border must be 0 pixels or more");
     const auto side = static_cast<int64_t>(std::llround(std::sqrt(static_cast<double>(heights_.size()))));
     if (side * side != static_cast<int64_t>(heights_.size()) || side > std::numeric_limits<int32_t>::max())
         throw std::invalid_argument("land grid: the heights do not make a square");
     side_ = static_cast<int32_t>(side);
 }
 
-double LandReachM(const Projection& projection, int32_t cellsPerPixel, double rampNm)
+int32_t LandBorderPx(double reachRadii)
 {
-    return reachOf(projection, workFor(projection, cellsPerPixel, rampNm));
+    if (!(reachRadii >= 1 && reachRadii <= 2))
+        throw std::invalid_argument("land grid: the reach must be 1 to 2 display radii");
+    return static_cast<int32_t>(std::ceil((reachRadii - 1) * kDisplayRadius - 1e-9));
+}
+
+double LandReachM(const Projection& projection, int32_t cellsPerPixel, double rampNm, double reachRadii)
+{
+    return reachOf(projection, workFor(projection, cellsPerPixel, rampNm, reachRadii));
 }
 
 LandGrid FillGshhgLand(const GshhgBins& bins, const Projection& projection, int32_t cellsPerPixel,
-                       double heightM, double rampNm)
+                       double heightM, double rampNm, double reachRadii)
 {
-    const Work w = workFor(projection, cellsPerPixel, rampNm);
+    const Work w = workFor(projection, cellsPerPixel, rampNm, reachRadii);
     const float height = checkedHeight(heightM);
     EdgeMaker maker(projection, w);
 
@@ -685,9 +696,9 @@ LandGrid FillGshhgLand(const GshhgBins& bins, const Projection& projection, int3
 }
 
 LandGrid FillMapLand(const GeoJsonMap& map, const Projection& projection, int32_t cellsPerPixel,
-                     double heightM, double rampNm)
+                     double heightM, double rampNm, double reachRadii)
 {
-    const Work w = workFor(projection, cellsPerPixel, rampNm);
+    const Work w = workFor(projection, cellsPerPixel, rampNm, reachRadii);
     const float fallback = checkedHeight(heightM);
     EdgeMaker areas(projection, w), lines(projection, w);
     std::vector<float> areaHeights;
@@ -724,12 +735,13 @@ LandGrid FillMapLand(const GeoJsonMap& map, const Projection& projection, int32_
     return grid;
 }
 
-LandGrid BuildLandGrid(const Scenario& scenario, const Projection& projection, int32_t cellsPerPixel)
+LandGrid BuildLandGrid(const Scenario& scenario, const Projection& projection, int32_t cellsPerPixel,
+                       double reachRadii)
 {
     const CoastSettings& coast = scenario.coast;
     switch (coast.kind) {
     case CoastKind::None:
-        workFor(projection, cellsPerPixel, coast.landRampNm);  // the same arguments are refused
+        workFor(projection, cellsPerPixel, coast.landRampNm, reachRadii);  // the same arguments are refused
         return LandGrid();
     case CoastKind::GeoJson: {
         GeoJsonMap map;
@@ -740,13 +752,13 @@ LandGrid BuildLandGrid(const Scenario& scenario, const Projection& projection, i
                 throw;
             throw ScenarioError(std::string(error.what()) + " (the map named at " + coast.namedAt + ")");
         }
-        return FillMapLand(map, projection, cellsPerPixel, coast.landHeightM, coast.landRampNm);
+        return FillMapLand(map, projection, cellsPerPixel, coast.landHeightM, coast.landRampNm, reachRadii);
     }
     case CoastKind::World:
         break;
     }
-    const double reachM = LandReachM(projection, cellsPerPixel, coast.landRampNm);
+    const double reachM = LandReachM(projection, cellsPerPixel, coast.landRampNm, reachRadii);
     const GshhgBins bins =
         ReadGshhgBins(kGshhgFolder, ResolutionForRange(projection.rangeNm()), projection.centre(), reachM);
-    return FillGshhgLand(bins, projection, cellsPerPixel, coast.landHeightM, coast.landRampNm);
+    return FillGshhgLand(bins, projection, cellsPerPixel, coast.landHeightM, coast.landRampNm, reachRadii);
 }

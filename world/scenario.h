@@ -196,6 +196,7 @@ struct HelmOrder {
 // CPA/TCPA alarm limits, the vectors' length and reference, and the past
 // positions shown (over trailMin minutes; 0: all that are kept).
 enum class MotionReference { Relative, True };
+enum class EchoTrailMode { Off, Relative, True };
 constexpr size_t kMaxGuardZones = 2;
 constexpr double kMaxCpaLimitNm = 20;
 constexpr double kMaxTcpaLimitMin = 60;
@@ -215,6 +216,10 @@ struct TrackingSettings {
     MotionReference vectors = MotionReference::Relative;
     MotionReference trails = MotionReference::Relative;
     double trailMin = 3;  // 0: continuous
+    // Echo trails: every echo leaves a fading afterglow where it was, kept on
+    // the screen (relative) or on the ground (true), for trailMin minutes
+    // (continuous: until the trails are cleared). Off unless the file asks.
+    EchoTrailMode echoTrails = EchoTrailMode::Off;
 };
 
 // How the display presents the picture: its orientation, motion and where
@@ -227,6 +232,15 @@ struct DisplaySettings {
     MotionReference motion = MotionReference::Relative;
     double offsetEast = 0;
     double offsetNorth = 0;
+};
+
+// [live]: the window's live feed. gpsd is gpsd's address as written
+// ("HOST[:PORT]", checked by the command line like --gpsd's), empty when
+// not given; ownShipFromFeed puts own ship where the feed's fixes put it
+// (own_ship = "gpsd") instead of sailing the scenario's course.
+struct LiveSettings {
+    std::string gpsd;
+    bool ownShipFromFeed = false;
 };
 
 struct Scenario {
@@ -242,6 +256,7 @@ struct Scenario {
     std::vector<HelmOrder> orders;  // in time order
     TrackingSettings tracking;
     DisplaySettings display;
+    LiveSettings live;
 };
 
 // Reads and checks a scenario file. Throws ScenarioError.

@@ -953,12 +953,23 @@ TrackingSettings readTracking(const std::string& file, const toml::table& root)
         return t;
     const Table tracking(file, *table, "[tracking]",
                          {"guard_zone", "cpa_limit_nm", "tcpa_limit_min", "vector_min", "vectors", "trails",
-                          "trail_min"});
+                          "trail_min", "echo_trails"});
     t.cpaLimitNm = tracking.number("cpa_limit_nm", 0, kMaxCpaLimitNm, true).value_or(t.cpaLimitNm);
     t.tcpaLimitMin = tracking.number("tcpa_limit_min", 0, kMaxTcpaLimitMin, true).value_or(t.tcpaLimitMin);
     t.vectorMin = tracking.number("vector_min", 0, kMaxVectorMin, true).value_or(t.vectorMin);
     t.vectors = readReference(tracking, "vectors", t.vectors);
     t.trails = readReference(tracking, "trails", t.trails);
+    if (const std::optional<std::string> echo = tracking.string("echo_trails")) {
+        if (*echo == "off")
+            t.echoTrails = EchoTrailMode::Off;
+        else if (*echo == "relative")
+            t.echoTrails = EchoTrailMode::Relative;
+        else if (*echo == "true")
+            t.echoTrails = EchoTrailMode::True;
+        else
+            tracking.failAtKey("echo_trails", "echo_trails must be \"off\", \"relative\" or \"true\" (got \"" +
+                                                  *echo + "\")");
+    }
     if (const toml::node* trail = tracking.node("trail_min")) {
         const std::string form = "trail_min must be 0.5, 1, 3, 6, 12 or \"continuous\"";
         if (auto text = trail->as_string()) {
@@ -1035,6 +1046,32 @@ DisplaySettings readDisplay(const std::string& file, const toml::table& root)
     return d;
 }
 
+LiveSettings readLive(const std::string& file, const toml::table& root)
+{
+    LiveSettings l;
+    const toml::table* table = subTable(file, root, "live");
+    if (!table)
+        return l;
+    const Table live(file, *table, "[live]", {"gpsd", "own_ship"});
+    if (const std::optional<std::string> value = live.string("gpsd")) {
+        if (value->empty() || value->size() > 255 ||
+            std::any_of(value->begin(), value->end(), [](char c) { return c <= ' ' || c > '~'; }))
+            live.failAtKey("gpsd", "gpsd must be HOST or HOST:PORT (printable, no spaces, at most 255 bytes)");
+        l.gpsd = *value;
+    }
+    if (const std::optional<std::string> value = live.string("own_ship")) {
+        if (*value == "gpsd")
+            l.ownShipFromFeed = true;
+        else if (*value != "scenario") {
+            std::string what = "own_ship must be \"scenario\" or \"gpsd\" (got \"";
+            what += *value;
+            what += "\")";
+            live.failAtKey("own_ship", what);
+        }
+    }
+    return l;
+}
+
 HelmOrder readOrder(const std::string& file, const toml::table& table, size_t number)
 {
     std::string context = "[[order]] ";
@@ -1099,7 +1136,7 @@ Scenario ParseScenario(std::string_view text, const std::string& fileName)
         const std::string_view name = key.str();
         if (name != "title" && name != "start_time" && name != "radar" && name != "coast" && name != "target" &&
             name != "clutter" && name != "rain" && name != "order" && name != "tracking" &&
-            name != "display")
+            name != "display" && name != "live")
             fail(fileName, key.source().begin,
                  node.is_table() ? "unknown table [" + std::string(name) + "]"
                                  : "unknown key '" + std::string(name) + "' at the top level");
@@ -1132,6 +1169,7 @@ Scenario ParseScenario(std::string_view text, const std::string& fileName)
     }
     s.tracking = readTracking(fileName, root);
     s.display = readDisplay(fileName, root);
+    s.live = readLive(fileName, root);
     return s;
 }
 

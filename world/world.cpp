@@ -59,6 +59,13 @@ void World::orderOwnShip(std::optional<double> course, std::optional<double> spe
     helmLog_.push_back({helmSeconds_, *helm_});
 }
 
+void World::fixOwnShip(GeoPoint position, double course, double speedKn)
+{
+    const RadarSettings& radar = scenario_.radar;
+    helm_.emplace(position, course, speedKn, course, radar.rateOfTurnDegMin, radar.accelerationKnMin);
+    helmLog_.push_back({helmSeconds_, *helm_});
+}
+
 void World::steerOwnShip(double seconds)
 {
     if (!(seconds >= helmSeconds_))
@@ -99,7 +106,9 @@ double World::ownShipTopSpeedMs() const
 {
     if (!helm_ && scenario_.orders.empty())
         return ownShip_.speedMs();
-    return std::max(scenario_.radar.speedKn, kMaxOrderSpeedKn) * kMetresPerSecondPerKnot;
+    // A fix may have brought it faster than the helm goes.
+    return std::max({scenario_.radar.speedKn, kMaxOrderSpeedKn, helm_ ? helm_->speedKn() : 0.0}) *
+           kMetresPerSecondPerKnot;
 }
 
 World::Helm World::ownShipHelm() const

@@ -36,6 +36,11 @@ public:
     // An order to the helm now, at the last time steerOwnShip moved to: a
     // course (0..360), a speed, or both.
     void orderOwnShip(std::optional<double> course, std::optional<double> speedKn);
+    // A fix from outside (a GNSS receiver's): own ship is at position, on
+    // course at speedKn, at the last time steerOwnShip moved to, and sails
+    // straight on from there until the next fix (or order). The helm takes
+    // it as its new state, ordered to keep that course and speed.
+    void fixOwnShip(GeoPoint position, double course, double speedKn);
     // Where own ship is at simulated time seconds: for every time up to the
     // last one steered to, where the helm took it (replayed from the state
     // logged at most a second before, which differs from the steps the helm
