@@ -30,7 +30,9 @@ fi
 # timer's own measurement below.
 launch_program "$exe" "$root/data" "${scenario[@]}"
 cd "$work"
-click_start_stop
+# A scenario sweeps from the start (a click would stop it); the designed
+# window waits for Start.
+[ ${#scenario[@]} -eq 0 ] && click_start_stop
 sleep 1
 t0=$(cpu_ticks "$program_pid")
 sleep "$seconds"
