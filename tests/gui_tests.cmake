@@ -65,3 +65,5 @@ tarnscope_gui_test(test_operator_window tarnscope_app Qt6::Test)
 tarnscope_e2e_test(e2e_readout)
 # Own ship steered round an island with real key presses.
 tarnscope_e2e_test(e2e_helm)
+# --gpsd alone: the live display through a private gpsd that gpsfake runs.
+tarnscope_e2e_test(e2e_gpsd)

@@ -12,6 +12,9 @@
         there; exits 1 otherwise.
     marker_check.py SHOT.ppm LEFT TOP PALETTE nomarkers
         exits 1 if any pixel shows the markers' colour.
+    marker_check.py SHOT.ppm LEFT TOP PALETTE symbol X Y
+        counts the pixels of the symbols' colour (code 191) within 8 pixels
+        of display pixel (X, Y); exits 1 if fewer than 8.
     marker_check.py SHOT.ppm LEFT TOP PALETTE helm
         prints "HEADING BEARING RANGE": the bearing of the heading line (the
         ray from the centre with most pixels of the overlay's colour, code
@@ -37,6 +40,13 @@ def main():
         i = 3 * ((top + 399 - y) * width + left + x)
         return tuple(pixels[i:i + 3])
 
+    if what == "symbol":
+        cx, cy = int(args[0]), int(args[1])
+        symbol = colour[191]
+        n = sum(at(x, y) == symbol for y in range(cy - 8, cy + 9) for x in range(cx - 8, cx + 9)
+                if 0 <= x < 400 and 0 <= y < 400)
+        print(f"{n} symbol pixels within 8 of {cx},{cy}")
+        sys.exit(0 if n >= 8 else 1)
     if what == "helm":
         overlay = colour[76]
         returns = {colour[224 + b] for b in range(1, 32)}
