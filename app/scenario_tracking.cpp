@@ -24,6 +24,27 @@ struct State {
     bool trial = false;
     std::string baseCaption;
     std::string shownAlarm;
+    // What the symbols last drawn were drawn from: while it holds, the
+    // overlay lays the same pixels again.
+    struct Drawn {
+        uint64_t revision = 0;
+        int selected = 0;
+        MotionReference vectors = MotionReference::Relative;
+        std::optional<EastNorth> trial;
+        ScreenFrame frame;
+        GeoPoint centre{};
+        double rangeNm = 0;
+        bool operator==(const Drawn& o) const
+        {
+            const auto same = [](const std::optional<EastNorth>& a, const std::optional<EastNorth>& b) {
+                return a.has_value() == b.has_value() && (!a || (a->east == b->east && a->north == b->north));
+            };
+            return revision == o.revision && selected == o.selected && vectors == o.vectors && same(trial, o.trial) &&
+                   frame == o.frame && centre.latitude == o.centre.latitude &&
+                   centre.longitude == o.centre.longitude && rangeNm == o.rangeNm;
+        }
+    };
+    std::optional<Drawn> drawn;
 };
 State state;
 int overlayHandle = -1;
@@ -66,10 +87,16 @@ void draw(const RowTable& display)
     const TrackingSettings& settings = sweep->scene().scenario().tracking;
     if (state.selected != 0 && !state.tracking->tracker().track(state.selected))
         state.selected = 0;
-    state.overlay.draw(display, [sweep](GeoPoint p) { return toScreen(*sweep, p); },
-                       state.tracking->pictures(state.vectors, settings.vectorMin, settings.trails,
-                                                settings.trailMin, trialVelocity()),
-                       state.selected);
+    const State::Drawn now{state.tracking->tracker().revision(), state.selected, state.vectors, trialVelocity(),
+                           sweep->frame(), sweep->scene().projection().centre(),
+                           sweep->scene().projection().rangeNm()};
+    if (!(state.drawn && *state.drawn == now && state.overlay.redraw(display))) {
+        state.overlay.draw(display, [sweep](GeoPoint p) { return toScreen(*sweep, p); },
+                           state.tracking->pictures(state.vectors, settings.vectorMin, settings.trails,
+                                                    settings.trailMin, now.trial),
+                           state.selected);
+        state.drawn = now;
+    }
     updateCaption();
 }
 

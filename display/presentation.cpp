@@ -141,8 +141,8 @@ ScreenFrame Presentation::frame() const
 {
     ScreenFrame f;
     f.rotationDeg = rotationDeg_;
-    f.originX = static_cast<int32_t>(std::floor(origin_.x + 0.5));
-    f.originY = static_cast<int32_t>(std::floor(origin_.y + 0.5));
+    f.originX = NearestPixel(origin_.x);
+    f.originY = NearestPixel(origin_.y);
     // Off the centre, or free to move off it, the video reaches the far rim.
     f.reachRadii = motion_ == MotionReference::True || offCentre() ? 1 + kMaxDisplayOffset : 1;
     f.relativeScale = orientation_ == Orientation::HeadUp;

@@ -9,8 +9,6 @@
 
 namespace {
 
-int32_t nearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
-
 // The dashes of both markers: four pixels drawn, four left.
 constexpr uint16_t kMarkerDashes = 0x0F0F;
 
@@ -181,7 +179,7 @@ void MarkerOverlay::draw(const RowTable& display, const Markers& markers, double
         const int steps = std::max(16, static_cast<int>(std::ceil(2 * M_PI * radius * 2.5)));
         for (int i = 0; i < steps; ++i) {
             const double t = a + 2 * M_PI * i / steps;
-            const int32_t x = nearest(cx + radius * std::sin(t)), y = nearest(cy + radius * std::cos(t));
+            const int32_t x = NearestPixel(cx + radius * std::sin(t)), y = NearestPixel(cy + radius * std::cos(t));
             if (InsideDisplay(x, y))
                 append(circle_, x, y);
         }
@@ -191,7 +189,7 @@ void MarkerOverlay::draw(const RowTable& display, const Markers& markers, double
     }
     // The bearing line: from own ship to the rim, a pixel at a time.
     for (int k = 0; k <= reach; ++k) {
-        const int32_t x = nearest(cx + k * std::sin(a)), y = nearest(cy + k * std::cos(a));
+        const int32_t x = NearestPixel(cx + k * std::sin(a)), y = NearestPixel(cy + k * std::cos(a));
         if (InsideDisplay(x, y))
             append(line_, x, y);
     }

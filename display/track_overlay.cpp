@@ -3,7 +3,6 @@
 #include "raster.h"
 #include "track_symbols.h"
 
-#include <cstring>
 
 TrackSymbolKind SymbolKindOf(TrackStatus status)
 {
@@ -19,13 +18,17 @@ void TrackOverlay::draw(const RowTable& page, const ToScreen& toScreen,
                         const std::vector<ScenarioTracking::TrackPicture>& pictures, int selectedId)
 {
     restore(page);
+    stampAt_.clear();
+    stampCode_.clear();
+    stampWidth_ = page.width();
+    stampHeight_ = page.height();
     if (pictures.empty())
         return;
+    // The symbols are drawn once onto a clear page and kept as the pixels
+    // they cover, so that laying them again costs no projection.
     const size_t width = static_cast<size_t>(page.width());
-    under_.resize(width * static_cast<size_t>(page.height()));
-    for (int32_t y = 0; y < page.height(); ++y)
-        std::memcpy(under_.data() + width * static_cast<size_t>(y), page[y], width);
-    drawn_ = true;
+    std::vector<uint8_t> scratch(width * static_cast<size_t>(page.height()), 0);
+    const RowTable rows(scratch.data(), page.width(), page.height());
     std::vector<PagePoint> past;
     for (const ScenarioTracking::TrackPicture& picture : pictures) {
         past.clear();
@@ -37,16 +40,43 @@ void TrackOverlay::draw(const RowTable& page, const ToScreen& toScreen,
         symbol.vectorEnd = toScreen(picture.vectorEnd);
         symbol.selected = picture.report.id == selectedId;
         symbol.past = past;
-        DrawTrackSymbol(page, symbol);
+        DrawTrackSymbol(rows, symbol);
     }
+    for (size_t i = 0; i < scratch.size(); ++i)
+        if (scratch[i] != 0) {
+            stampAt_.push_back(static_cast<uint32_t>(i));
+            stampCode_.push_back(scratch[i]);
+        }
+    lay(page);
+}
+
+bool TrackOverlay::redraw(const RowTable& page)
+{
+    if (page.width() != stampWidth_ || page.height() != stampHeight_)
+        return false;
+    restore(page);
+    lay(page);
+    return true;
+}
+
+void TrackOverlay::lay(const RowTable& page)
+{
+    const uint32_t width = static_cast<uint32_t>(page.width());
+    under_.resize(stampAt_.size());
+    for (size_t i = 0; i < stampAt_.size(); ++i) {
+        uint8_t& pixel = page[static_cast<int32_t>(stampAt_[i] / width)][stampAt_[i] % width];
+        under_[i] = pixel;
+        pixel = stampCode_[i];
+    }
+    drawn_ = !stampAt_.empty();
 }
 
 void TrackOverlay::restore(const RowTable& page)
 {
     if (!drawn_)
         return;
-    const size_t width = static_cast<size_t>(page.width());
-    for (int32_t y = 0; y < page.height(); ++y)
-        std::memcpy(page[y], under_.data() + width * static_cast<size_t>(y), width);
+    const uint32_t width = static_cast<uint32_t>(page.width());
+    for (size_t i = 0; i < stampAt_.size(); ++i)
+        page[static_cast<int32_t>(stampAt_[i] / width)][stampAt_[i] % width] = under_[i];
     drawn_ = false;
 }

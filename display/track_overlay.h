@@ -21,11 +21,21 @@ public:
     using ToScreen = std::function<PagePoint(GeoPoint)>;
     void draw(const RowTable& page, const ToScreen& toScreen,
               const std::vector<ScenarioTracking::TrackPicture>& pictures, int selectedId);
+    // What the last draw drew, laid again as it was, for a caller that knows
+    // nothing it drew from has changed; false (nothing done) for a page of
+    // another size.
+    bool redraw(const RowTable& page);
     void restore(const RowTable& page);
     bool drawn() const { return drawn_; }
 
 private:
-    std::vector<uint8_t> under_;
+    void lay(const RowTable& page);
+
+    // The pixels the symbols cover (y * width + x) and their codes.
+    std::vector<uint32_t> stampAt_;
+    std::vector<uint8_t> stampCode_;
+    int32_t stampWidth_ = -1, stampHeight_ = -1;
+    std::vector<uint8_t> under_;  // what each covers
     bool drawn_ = false;
 };
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-int32_t nearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
-
 // A symbol further off the page than this is not drawn at all: the kernels
 // clip, but a coordinate must stay well inside 32 bits.
 constexpr double kReach = 1e6;
@@ -20,10 +18,10 @@ void DrawTrackSymbol(const RowTable& page, const TrackSymbol& symbol)
 {
     for (const PagePoint& p : symbol.past)
         if (nearPage(p))
-            PutPixel(page, nearest(p.x), nearest(p.y), kSymbolCode);
+            PutPixel(page, NearestPixel(p.x), NearestPixel(p.y), kSymbolCode);
     if (!nearPage(symbol.at))
         return;
-    const int32_t cx = nearest(symbol.at.x), cy = nearest(symbol.at.y);
+    const int32_t cx = NearestPixel(symbol.at.x), cy = NearestPixel(symbol.at.y);
     const int32_t r = kTrackSymbolRadius;
     if (symbol.kind == TrackSymbolKind::Acquiring) {
         // Every point of the circle but those within 22.5 degrees of the
@@ -32,7 +30,7 @@ void DrawTrackSymbol(const RowTable& page, const TrackSymbol& symbol)
             const double a = (step + 0.5) * M_PI / 32;
             if (std::abs(std::remainder(a - M_PI / 4, M_PI / 2)) < M_PI / 8)
                 continue;
-            PutPixel(page, nearest(cx + r * std::sin(a)), nearest(cy + r * std::cos(a)), kSymbolCode);
+            PutPixel(page, NearestPixel(cx + r * std::sin(a)), NearestPixel(cy + r * std::cos(a)), kSymbolCode);
         }
     } else {
         DrawCircle(page, cx, cy, r, kSymbolCode);
@@ -42,7 +40,7 @@ void DrawTrackSymbol(const RowTable& page, const TrackSymbol& symbol)
         DrawLine(page, cx - r, cy + r, cx + r + 1, cy - r - 1, kSymbolCode);
     }
     if (symbol.kind == TrackSymbolKind::Tracking && nearPage(symbol.vectorEnd))
-        DrawLine(page, cx, cy, nearest(symbol.vectorEnd.x), nearest(symbol.vectorEnd.y), kSymbolCode);
+        DrawLine(page, cx, cy, NearestPixel(symbol.vectorEnd.x), NearestPixel(symbol.vectorEnd.y), kSymbolCode);
     if (symbol.selected) {
         const int32_t s = r + 3;
         HLine(page, cx - s, cy - s, cx + s, kSymbolCode);

@@ -134,17 +134,32 @@ double detectionProbability(double meanSnrDb)
     return std::pow(kFalseAlarmProbability, 1.0 / (1.0 + snr));
 }
 
-double echoDb(double scanSnrDb, uint64_t seed, uint64_t cellKey, uint64_t turn)
+EchoDraws echoDraws(uint64_t seed, uint64_t turn)
+{
+    return {prefix(seed, turn, kStreamNoise, 0), prefix(seed, turn, kStreamNoise, 1)};
+}
+
+double echoPower(double scanSnr, const EchoDraws& draws, uint64_t cellKey)
 {
     // The echo's amplitude on the real axis: the noise's phase is uniform, so
     // the echo's own phase does not matter. Noise: |n|^2 exponential of mean
     // 1, phase uniform.
-    const double signal = std::sqrt(std::pow(10.0, scanSnrDb / 10.0));
-    const double r = std::sqrt(-std::log(uniform(seed, cellKey, turn, kStreamNoise, 0)));
-    const double phase = 2.0 * std::numbers::pi * uniform(seed, cellKey, turn, kStreamNoise, 1);
+    const double signal = std::sqrt(scanSnr);
+    const double r = std::sqrt(-std::log(uniformOf(draws.power, cellKey)));
+    const double phase = 2.0 * std::numbers::pi * uniformOf(draws.phase, cellKey);
     const double i = signal + r * std::cos(phase);
     const double q = r * std::sin(phase);
-    const double power = i * i + q * q;
+    return i * i + q * q;
+}
+
+double echoPower(double scanSnr, uint64_t seed, uint64_t cellKey, uint64_t turn)
+{
+    return echoPower(scanSnr, echoDraws(seed, turn), cellKey);
+}
+
+double echoDb(double scanSnrDb, uint64_t seed, uint64_t cellKey, uint64_t turn)
+{
+    const double power = echoPower(std::pow(10.0, scanSnrDb / 10.0), seed, cellKey, turn);
     return power > 0 ? 10.0 * std::log10(power) : kMinusInfinity;
 }
 

@@ -208,6 +208,15 @@ double detectionProbability(double meanSnrDb);
 // an echo of scanSnrDb (-infinity: noise alone); the noise is a pure function
 // of (seed, cellKey, turn).
 double echoDb(double scanSnrDb, uint64_t seed, uint64_t cellKey, uint64_t turn);
+// The same in linear power over the mean noise, for an echo of scanSnr
+// (linear, 0: noise alone); echoDb is 10 log10 of it.
+double echoPower(double scanSnr, uint64_t seed, uint64_t cellKey, uint64_t turn);
+// The same for many cells of one turn: what the draws of (seed, turn) share.
+struct EchoDraws {
+    uint64_t power, phase;
+};
+EchoDraws echoDraws(uint64_t seed, uint64_t turn);
+double echoPower(double scanSnr, const EchoDraws& draws, uint64_t cellKey);
 // The uniform number in (0, 1] from which echoDb draws the noise's power in
 // that cell: without an echo the cell holds -ln(u) times the mean noise.
 double noiseUniform(uint64_t seed, uint64_t cellKey, uint64_t turn);

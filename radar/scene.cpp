@@ -13,8 +13,6 @@ namespace {
 // No echo is drawn larger than this, however long the ship at whatever scale.
 constexpr int32_t kMaxEchoSize = 24;
 
-int32_t nearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
-
 }  // namespace
 
 double StandardRingsNm(double rangeNm)
@@ -84,7 +82,7 @@ void Scene::sizeEchoes()
 {
     for (size_t i = 0; i < targets_.size(); ++i)
         targets_[i].size = std::clamp<int32_t>(
-            nearest(scenario().targets[i].lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
+            NearestPixel(scenario().targets[i].lengthM / projection_.metresPerPixel()), 2, kMaxEchoSize);
 }
 
 void Scene::setView(GeoPoint centre, double rangeNm, double seconds)
@@ -142,8 +140,8 @@ Scene::Echo Scene::echoAtPage(size_t target, PagePoint centre) const
     echo.size = size;
     // Centred on the point: an odd block on its pixel, an even one on the
     // pixel corner nearest to it.
-    echo.x0 = nearest(centre.x - (size - 1) / 2.0);
-    echo.y0 = nearest(centre.y - (size - 1) / 2.0);
+    echo.x0 = NearestPixel(centre.x - (size - 1) / 2.0);
+    echo.y0 = NearestPixel(centre.y - (size - 1) / 2.0);
     return echo;
 }
 
@@ -189,7 +187,7 @@ void ringOnDisc(const RowTable& display, int32_t ox, int32_t oy, double r)
     int32_t lastX = INT32_MIN, lastY = INT32_MIN;
     for (int k = 0; k < steps; ++k) {
         const double a = 2 * M_PI * k / steps;
-        const int32_t x = nearest(ox + r * std::sin(a)), y = nearest(oy + r * std::cos(a));
+        const int32_t x = NearestPixel(ox + r * std::sin(a)), y = NearestPixel(oy + r * std::cos(a));
         if ((x == lastX && y == lastY) || !InsideDisplay(x, y))
             continue;
         PutPixel(display, x, y, kSceneOverlayCode);
@@ -216,7 +214,7 @@ std::string ringLabel(double nm)
 bool labelAt(const RowTable* display, double x, double y, const std::string& text, double within = kDisplayRadius)
 {
     const int32_t width = TextWidth(text.data(), static_cast<int32_t>(text.size()));
-    const int32_t x0 = nearest(x - width / 2.0), y0 = nearest(y - kTextHeight / 2.0);
+    const int32_t x0 = NearestPixel(x - width / 2.0), y0 = NearestPixel(y - kTextHeight / 2.0);
     for (int32_t cx : {x0, x0 + width - 1})
         for (int32_t cy : {y0, y0 + kTextHeight - 1})
             if (std::hypot(cx - kDisplayCentre, cy - kDisplayCentre) > within)
@@ -246,7 +244,7 @@ void Scene::drawOverlay(const RowTable& display) const
     if (rings > 0 && rings * pixelsPerNm < 1) {
         // Rings closer than a pixel cover every radius: each is drawn once,
         // however many rings a tiny rings_nm asks for.
-        for (int32_t r = 1; r <= nearest(frame_.farRim()); ++r)
+        for (int32_t r = 1; r <= NearestPixel(frame_.farRim()); ++r)
             if (centred)
                 DrawCircle(display, ox, oy, r, kSceneOverlayCode);
             else
@@ -255,7 +253,7 @@ void Scene::drawOverlay(const RowTable& display) const
         // The ring at the range itself counts too, despite rounding.
         const int count = static_cast<int>(std::floor((centred ? projection_.rangeNm() : ringReach) / rings + 1e-9));
         for (int k = 1; k <= count; ++k) {
-            const int32_t r = nearest(k * rings * pixelsPerNm);
+            const int32_t r = NearestPixel(k * rings * pixelsPerNm);
             if (centred)
                 DrawCircle(display, ox, oy, r, kSceneOverlayCode);
             else
@@ -307,9 +305,9 @@ void Scene::drawOverlay(const RowTable& display) const
         const double a = (degrees - scaleRotation) * M_PI / 180.0;
         const double inner = degrees % 90 == 0 ? kDisplayRadius - 12 : kDisplayRadius - 6;
         const double s = std::sin(a), c = std::cos(a);
-        DrawLine(display, nearest(kDisplayCentre + inner * s), nearest(kDisplayCentre + inner * c),
-                 nearest(kDisplayCentre + kDisplayRadius * s),
-                 nearest(kDisplayCentre + kDisplayRadius * c), kSceneOverlayCode);
+        DrawLine(display, NearestPixel(kDisplayCentre + inner * s), NearestPixel(kDisplayCentre + inner * c),
+                 NearestPixel(kDisplayCentre + kDisplayRadius * s),
+                 NearestPixel(kDisplayCentre + kDisplayRadius * c), kSceneOverlayCode);
         if (degrees % 30 == 0) {
             char text[4];
             std::snprintf(text, sizeof text, "%03d", degrees);
@@ -324,6 +322,6 @@ void Scene::drawOverlay(const RowTable& display) const
         const double a = (heading - frame_.rotationDeg) * M_PI / 180.0;
         const double s = std::sin(a), c = std::cos(a);
         const double length = centred ? kDisplayRadius : toRim(ox, oy, s, c);
-        DrawLine(display, ox, oy, nearest(ox + length * s), nearest(oy + length * c), kSceneOverlayCode);
+        DrawLine(display, ox, oy, NearestPixel(ox + length * s), NearestPixel(oy + length * c), kSceneOverlayCode);
     }
 }

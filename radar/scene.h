@@ -80,6 +80,23 @@ public:
     // the origin to the rim when own ship has a course or way on or is
     // steered. Text in the overlay's class (DrawText).
     void drawOverlay(const RowTable& display) const;
+    // Everything drawOverlay draws from: two views of equal keys have the
+    // same overlay, pixel for pixel.
+    struct OverlayKey {
+        ScreenFrame frame;
+        double rangeNm = 0, ringsNm = 0;
+        bool headed = false;
+        double headingDeg = 0;
+        bool operator==(const OverlayKey&) const = default;
+    };
+    OverlayKey overlayKey() const
+    {
+        const bool headed = world_.ownShipHeaded();
+        return {frame_, projection_.rangeNm(), ringsNm_, headed,
+                !headed                   ? 0.0
+                : world_.ownShipSteered() ? world_.ownShipHelm().heading
+                                          : scenario().radar.course};
+    }
     // How the radar page is laid onto the screen (screen_frame.h): the echo
     // blocks and the overlay follow it. The radar page (targetPage) does not.
     void setFrame(const ScreenFrame& frame);

@@ -1,8 +1,7 @@
 #include "sweep.h"
 
+#include "motion.h"
 #include "raster.h"
-
-#include <GeographicLib/Geodesic.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -26,16 +25,11 @@ const std::shared_ptr<const radar::ScanConverter>& scanConverter()
     return converter;
 }
 
-// Where a rain cell's centre is at simulated time seconds.
+// Where a rain cell's centre is at simulated time seconds: it drifts along
+// a geodesic as a ship steams.
 GeoPoint rainCentre(const RainSettings& rain, double seconds)
 {
-    if (rain.speedKn == 0)
-        return {rain.latitude, rain.longitude};
-    GeoPoint p{};
-    GeographicLib::Geodesic::WGS84().Direct(rain.latitude, rain.longitude, rain.course,
-                                            rain.speedKn * kMetresPerSecondPerKnot * seconds, p.latitude,
-                                            p.longitude);
-    return p;
+    return Track({rain.latitude, rain.longitude}, rain.course, rain.speedKn).at(seconds);
 }
 
 // Whether a target's echo may hold a pixel of the sector [u, v): not when
@@ -423,7 +417,7 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
         // frame turns or moves, the overlay is laid over the page and lifted
         // again, so that none of it stays behind where it was.
         if (scene_->frame().identity() && !scene_->world().ownShipSteered())
-            scene_->drawOverlay(display);
+            stampOverlay(display);
         else
             layOverlay(display);
     }
@@ -439,22 +433,51 @@ void ScenarioSweep::liftOverlay(const RowTable& display)
     overlayUnder_.clear();
 }
 
-void ScenarioSweep::layOverlay(const RowTable& display)
+bool ScenarioSweep::refreshOverlay(const RowTable& display)
 {
-    if (display.width() != kPageWidth || display.height() != kPageRows) {
+    if (display.width() != kPageWidth || display.height() != kPageRows)
+        return false;
+    // The overlay is drawn once for each view and kept as its pixels, which
+    // each shown frame puts back where the reveal has written over them.
+    const Scene::OverlayKey key = scene_->overlayKey();
+    if (stampKey_ && *stampKey_ == key)
+        return true;
+    std::vector<uint8_t> scratch(size_t(kPageWidth) * kPageRows, 0);
+    scene_->drawOverlay(RowTable(scratch.data(), kPageWidth, kPageRows));
+    stampAt_.clear();
+    stampCode_.clear();
+    for (uint32_t i = 0; i < scratch.size(); ++i)
+        if (scratch[i] != 0) {
+            stampAt_.push_back(i);
+            stampCode_.push_back(scratch[i]);
+        }
+    stampKey_ = key;
+    return true;
+}
+
+void ScenarioSweep::stampOverlay(const RowTable& display)
+{
+    if (!refreshOverlay(display)) {
         scene_->drawOverlay(display);
         return;
     }
-    overlayScratch_.assign(size_t(kPageWidth) * kPageRows, 0);
-    const RowTable scratch(overlayScratch_.data(), kPageWidth, kPageRows);
-    scene_->drawOverlay(scratch);
-    for (uint32_t i = 0; i < overlayScratch_.size(); ++i)
-        if (overlayScratch_[i] != 0) {
-            const int32_t x = int32_t(i % kPageWidth), y = int32_t(i / kPageWidth);
-            overlayAt_.push_back(i);
-            overlayUnder_.push_back(static_cast<uint8_t>(GetPixel(display, x, y)));
-            PutPixel(display, x, y, overlayScratch_[i]);
-        }
+    for (size_t i = 0; i < stampAt_.size(); ++i)
+        display[int32_t(stampAt_[i] / kPageWidth)][stampAt_[i] % kPageWidth] = stampCode_[i];
+}
+
+void ScenarioSweep::layOverlay(const RowTable& display)
+{
+    if (!refreshOverlay(display)) {
+        scene_->drawOverlay(display);
+        return;
+    }
+    overlayAt_ = stampAt_;
+    overlayUnder_.resize(stampAt_.size());
+    for (size_t i = 0; i < stampAt_.size(); ++i) {
+        uint8_t& pixel = display[int32_t(stampAt_[i] / kPageWidth)][stampAt_[i] % kPageWidth];
+        overlayUnder_[i] = pixel;
+        pixel = stampCode_[i];
+    }
 }
 
 bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)

@@ -192,7 +192,15 @@ private:
     // after, so that no old ring stays behind.
     void liftOverlay(const RowTable& display);
     void layOverlay(const RowTable& display);
-    std::vector<uint8_t> overlayScratch_;
+    // Centred, north up and unsteered, the overlay is put back over the
+    // display where the reveal wrote over it.
+    void stampOverlay(const RowTable& display);
+    // The overlay's pixels for the scene's view, drawn again only when the
+    // view has changed; false for a display not of the page's size.
+    bool refreshOverlay(const RowTable& display);
+    std::optional<Scene::OverlayKey> stampKey_;
+    std::vector<uint32_t> stampAt_;  // y * width + x
+    std::vector<uint8_t> stampCode_;
     std::vector<uint32_t> overlayAt_;  // y * width + x of each pixel it covers
     std::vector<uint8_t> overlayUnder_;
     SpokeSink spokeSink_;

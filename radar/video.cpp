@@ -51,6 +51,21 @@ double uniform(uint64_t a, uint64_t b, uint64_t c, uint64_t stream)
 
 double toLinear(double db) { return std::pow(10.0, db / 10.0); }
 
+// A cell's power over the mean noise in dB, or nothing under the least the
+// receiver can use.
+double powerDb(double power, double least)
+{
+    return power >= least ? 10.0 * std::log10(power) : kMinusInfinity;
+}
+
+// A cell with a steady echo of power s and clutter of power c (both over
+// the mean noise, linear): V7's |sqrt(s) + sqrt(1 + c) n|^2 in dB.
+double cellDb(double s, double c, const EchoDraws& draws, uint64_t key)
+{
+    const double spread = 1.0 + c;
+    return 10.0 * std::log10(spread * echoPower(s / spread, draws, key));
+}
+
 // The spokes' directions, sin and cos of their bearings.
 struct SpokeDirections {
     std::array<double, kSpokesPerTurn> s, c;
@@ -215,7 +230,7 @@ void VideoModel::setView(const RadarSettings& radar, double rangeNm, const LandG
     blockTop_.fill(0);
     const LandGrid* keep = land_;
     land_ = nullptr;
-    terrain(0, 1, 0);
+    terrain(0, 1);
     land_ = keep;
     seaShadow_ = shadow_;
     for (TargetState& state : states_)
@@ -247,7 +262,8 @@ double relief(uint64_t seed, double east, double north)
 
 double VideoModel::landHeightAt(double x, double y) const
 {
-    if (!land_)
+    // Water stays water: the shore lies where the nearest cell says.
+    if (!land_ || land_->heightAtPage(x, y) <= 0)
         return 0;
     // The grid's cell centres lie at i / cellsPerPixel - 0.5 + 0.5 / cellsPerPixel.
     const double cpp = land_->cellsPerPixel();
@@ -257,9 +273,6 @@ double VideoModel::landHeightAt(double x, double y) const
     const auto h = [&](double i, double j) { return land_->heightAtPage((i + 0.5) / cpp - 0.5, (j + 0.5) / cpp - 0.5); };
     const double h00 = h(ix, iy), h10 = h(ix + 1, iy), h01 = h(ix, iy + 1), h11 = h(ix + 1, iy + 1);
     if (h00 <= 0 && h10 <= 0 && h01 <= 0 && h11 <= 0)
-        return 0;
-    // Water stays water: the shore lies where the nearest cell says.
-    if (land_->heightAtPage(x, y) <= 0)
         return 0;
     double height = (1 - ty) * ((1 - tx) * h00 + tx * h10) + ty * ((1 - tx) * h01 + tx * h11);
     const double east = (x - kDisplayCentre) * metresPerPixel_ + groundEastM_;
@@ -298,56 +311,82 @@ void VideoModel::prepareTarget(size_t index)
     s.reachDeg = 2.5 * radar_.beamwidthDeg + hullDeg + 180.0 / kSpokesPerTurn;
 }
 
-void VideoModel::terrain(double sinB, double cosB, int from)
+double VideoModel::landSlice(double r, double px, double py, double height, double shadow) const
+{
+    const double low = std::max(shadow, 0.0);
+    if (!(height > low))
+        return 0;
+    // Trees, walls and rocks spread each face's echo over kRoughnessM more
+    // height either way: the lobes of the sea's reflection average out over
+    // it, as on real land.
+    const double spreadLow = std::max(low - kRoughnessM, 0.0), spreadHigh = height + kRoughnessM;
+    const double snr =
+        landCellSnrDb(radar_, r, spreadLow, spreadHigh) + 10.0 * std::log10((height - low) / (spreadHigh - spreadLow));
+    if (snr == kMinusInfinity)
+        return 0;
+    const double patchM = metresPerPixel_ / (land_ ? land_->cellsPerPixel() : 1);
+    const uint64_t ix = static_cast<uint64_t>(
+        static_cast<int64_t>(std::floor(((px - kDisplayCentre) * metresPerPixel_ + groundEastM_) / patchM)));
+    const uint64_t iy = static_cast<uint64_t>(
+        static_cast<int64_t>(std::floor(((py - kDisplayCentre) * metresPerPixel_ + groundNorthM_) / patchM)));
+    const double texture =
+        -0.5 * std::log(uniform(seed_, ix | iy << 32, 0, kStreamLand) * uniform(seed_, ix | iy << 32, 1, kStreamLand));
+    return toLinear(snr) * texture;
+}
+
+void VideoModel::terrain(double sinB, double cosB)
 {
     const double ha = radar_.antennaHeightM;
     const double twoA = 2.0 * kEffectiveEarthRadiusM;
     const double pixelsPerMetre = 1.0 / metresPerPixel_;
-    const double patchM = metresPerPixel_ / (land_ ? land_->cellsPerPixel() : 1);
-    // The highest angle before cell `from`, from the shadow line there.
     double maxAngle = kMinusInfinity;
-    if (from > 0 && shadow_[static_cast<size_t>(from)] > -1e29f) {
-        const double r = (from + 0.5) * cellM_;
-        maxAngle = (shadow_[static_cast<size_t>(from)] - ha - r * r / twoA) / r;
-    }
-    // Beyond the last land the rest is the sea's and the hulls' alone.
-    const LandGrid* land = land_;
-    for (int k = from; k < kCellsPerSpoke; ++k) {
+    for (int k = 0; k < kCellsPerSpoke; ++k) {
         const size_t kk = static_cast<size_t>(k);
         const double r = (k + 0.5) * cellM_;
         const double shadow = maxAngle == kMinusInfinity ? kMinusInfinity : ha + r * maxAngle + r * r / twoA;
         shadow_[kk] = static_cast<float>(std::max(shadow, -1e30));
         land_slices_[kk] = 0;
         double height = 0;
-        if (land) {
+        if (land_) {
             const double px = kDisplayCentre + r * pixelsPerMetre * sinB;
             const double py = kDisplayCentre + r * pixelsPerMetre * cosB;
             height = landHeightAt(px, py);
-            if (height > 0) {
-                const double low = std::max(shadow, 0.0);
-                if (height > low) {
-                    // Trees, walls and rocks spread each face's echo over
-                    // kRoughnessM more height either way: the lobes of the
-                    // sea's reflection average out over it, as on real land.
-                    const double spreadLow = std::max(low - kRoughnessM, 0.0), spreadHigh = height + kRoughnessM;
-                    const double snr = landCellSnrDb(radar_, r, spreadLow, spreadHigh) +
-                                       10.0 * std::log10((height - low) / (spreadHigh - spreadLow));
-                    if (snr != kMinusInfinity) {
-                        const uint64_t ix = static_cast<uint64_t>(static_cast<int64_t>(
-                            std::floor(((px - kDisplayCentre) * metresPerPixel_ + groundEastM_) / patchM)));
-                        const uint64_t iy = static_cast<uint64_t>(static_cast<int64_t>(
-                            std::floor(((py - kDisplayCentre) * metresPerPixel_ + groundNorthM_) / patchM)));
-                        const double texture =
-                            -0.5 * std::log(uniform(seed_, ix | iy << 32, 0, kStreamLand) *
-                                            uniform(seed_, ix | iy << 32, 1, kStreamLand));
-                        land_slices_[kk] = toLinear(snr) * texture;
-                    }
-                }
-            }
+            if (height > 0)
+                land_slices_[kk] = landSlice(r, px, py, height, shadow);
         }
         onLand_[kk] = height > 0;
         const double top = std::max(height, static_cast<double>(blockTop_[kk]));
         maxAngle = std::max(maxAngle, (top - ha) / r - r / twoA);
+    }
+}
+
+void VideoModel::hullShadows(double sinB, double cosB, int from)
+{
+    // The shadow line before a cell is the highest angle of what lies
+    // nearer: the land's (the shadow line already held) or a hull's. Only
+    // where a hull's rises over the land's does anything change, and of the
+    // land only the cells of land there are worked out again.
+    const double ha = radar_.antennaHeightM;
+    const double twoA = 2.0 * kEffectiveEarthRadiusM;
+    const double pixelsPerMetre = 1.0 / metresPerPixel_;
+    double hullAngle = kMinusInfinity;
+    for (int k = from; k < kCellsPerSpoke; ++k) {
+        const size_t kk = static_cast<size_t>(k);
+        const double r = (k + 0.5) * cellM_;
+        if (hullAngle != kMinusInfinity) {
+            const double held = shadow_[kk] > -1e29f ? shadow_[kk] : kMinusInfinity;
+            const double shadow = ha + r * hullAngle + r * r / twoA;
+            if (shadow > held) {
+                shadow_[kk] = static_cast<float>(shadow);
+                if (land_ && onLand_[kk]) {
+                    const double px = kDisplayCentre + r * pixelsPerMetre * sinB;
+                    const double py = kDisplayCentre + r * pixelsPerMetre * cosB;
+                    land_slices_[kk] = landSlice(r, px, py, landHeightAt(px, py), shadow);
+                }
+            }
+        }
+        if (blockTop_[kk] > 0)
+            hullAngle = std::max(hullAngle, (blockTop_[kk] - ha) / r - r / twoA);
     }
 }
 
@@ -488,7 +527,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         if (cached.shadow.empty()) {
             std::array<float, kCellsPerSpoke> hulls = blockTop_;
             blockTop_.fill(0);
-            terrain(sinB, cosB, 0);
+            terrain(sinB, cosB);
             blockTop_ = hulls;
             cached.shadow.assign(shadow_.begin(), shadow_.end());
             cached.slices.assign(land_slices_.begin(), land_slices_.end());
@@ -504,7 +543,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         onLand_.fill(0);
     }
     if (blockedFrom < kCellsPerSpoke)
-        terrain(sinB, cosB, blockedFrom);
+        hullShadows(sinB, cosB, blockedFrom);
 
     // V2: each target where its top rises over the shadow line at its front.
     for (const Painting& p : paintings) {
@@ -519,19 +558,15 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
                 steady_[static_cast<size_t>(c)] += share * hits[h].snr;
     }
 
-    // V5: the sea, on water in view.
+    // V5: the sea, on water in view. Each cell keeps only its scale here:
+    // the texture is drawn in V7, and only where it can tell.
+    seaScale_.fill(0);
     if (seaState_ > 0) {
         const double wind = toLinear(seaWindDb(spokeDeg, windFromDeg_));
-        double texture = 0;
         for (int k = 0; k < kCellsPerSpoke; ++k) {
             const size_t kk = static_cast<size_t>(k);
-            if (seaCnr_[kk] <= 0 || onLand_[kk] || shadow_[kk] > 0)
-                continue;
-            if (k % 2 == 0 || texture == 0)
-                texture = -std::log(uniform(seed_, turn,
-                                            static_cast<uint64_t>(spoke >> 2) | static_cast<uint64_t>(k >> 1) << 16,
-                                            kStreamSea));
-            gauss_[kk] += seaCnr_[kk] * wind * texture;
+            if (seaCnr_[kk] > 0 && !onLand_[kk] && !(shadow_[kk] > 0))
+                seaScale_[kk] = seaCnr_[kk] * wind;
         }
     }
 
@@ -544,32 +579,66 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
             faces -= land_slices_[static_cast<size_t>(k - landPulseCells_)];
         if (faces > 0)
             steady_[kk] += faces;
-        if (keep < 1) {
+        keep_[kk] = keep;
+        if (keep < 1)
             steady_[kk] *= keep;
-            gauss_[kk] *= keep;
-        }
         if (lossDb_[kk] > 0)
             keep *= toLinear(-lossDb_[kk]);
     }
 
-    // V7: echo plus noise.
+    // V7: echo plus noise. Most cells hold noise alone, or noise and a little
+    // sea or rain, far under the least power the receiver can use: there the
+    // draws are bounded from above without a logarithm (-ln u <= (1 - u) / u)
+    // and the cell is left empty when even the bound falls short.
     const uint64_t keyBase = static_cast<uint64_t>(spoke) * kCellsPerSpoke;
     const uint64_t noise = noisePrefix(seed_, turn);
+    const EchoDraws draws = echoDraws(seed_, turn);
+    // The sea's texture is one number for two cells of four spokes: this
+    // spoke's share of its key is mixed once, each pair's once.
+    const uint64_t seaPrefix = mix64(mix64(seed_) ^ turn);
+    const uint64_t seaKey = static_cast<uint64_t>(spoke >> 2);
+    int seaPair = -1;
+    double seaV = 1;
+    const auto seaUniform = [&](int k) {
+        if (k >> 1 != seaPair) {
+            seaPair = k >> 1;
+            seaV = unitOf(mix64(mix64(seaPrefix ^ (seaKey | static_cast<uint64_t>(seaPair) << 16)) ^ kStreamSea));
+        }
+        return seaV;
+    };
     for (int k = 0; k < kCellsPerSpoke; ++k) {
         const size_t kk = static_cast<size_t>(k);
         const uint64_t key = keyBase + kk;
-        const double s = steady_[kk], c = gauss_[kk];
-        double x;
+        const double s = steady_[kk];
+        const double sea = seaScale_[kk], rain = gauss_[kk], keep = keep_[kk];
+        double x = kMinusInfinity;
         if (s > 1e-12) {
-            const double spread = 10.0 * std::log10(1.0 + c);
-            x = spread + echoDb(10.0 * std::log10(s) - spread, seed_, key, turn);
+            // The clutter's power: rain, then the sea's texture over its
+            // scale, and the loss of the rain inward of the cell.
+            double c = rain + (sea > 0 ? sea * -std::log(seaUniform(k)) : 0.0);
+            if (keep < 1)
+                c *= keep;
+            x = cellDb(s, c, draws, key);
+        } else if (sea == 0 && rain == 0) {
+            const double u = noiseUniform(noise, key);
+            if (!(u > receiver.noiseCutoff(k)))
+                x = powerDb(-std::log(u), receiver.leastPower(k));
         } else {
             const double u = noiseUniform(noise, key);
-            if (c == 0 && u > receiver.noiseCutoff(k)) {
-                x = kMinusInfinity;
-            } else {
-                const double power = (1.0 + c) * -std::log(u);
-                x = power >= receiver.leastPower(k) ? 10.0 * std::log10(power) : kMinusInfinity;
+            const double least = receiver.leastPower(k);
+            const double v = sea > 0 ? seaUniform(k) : 1.0;
+            // With -ln w <= (1 - w) / w for the noise's u and the texture's
+            // v, times u v: a cell under the bound stays empty without a
+            // logarithm. Over it by a margin, so that rounding never
+            // empties a cell the exact sum would paint.
+            double cv = rain * v + sea * (1.0 - v);
+            if (keep < 1)
+                cv *= keep;
+            if ((v + cv) * (1.0 - u) >= least * (1 - 1e-9) * u * v) {
+                double c = rain + (sea > 0 ? sea * -std::log(v) : 0.0);
+                if (keep < 1)
+                    c *= keep;
+                x = powerDb((1.0 + c) * -std::log(u), least);
             }
         }
         videoDb[k] = static_cast<float>(x);

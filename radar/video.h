@@ -263,10 +263,15 @@ private:
         double propagationRangeM = -1;
     };
     void prepareTarget(size_t index);
-    // V3 and V4 along a spoke of that direction, from cell `from` on (the
-    // shadow line before it as shadow_ holds it): shadow_, land_slices_ and
+    // V3 and V4 along a spoke of that direction: shadow_, land_slices_ and
     // onLand_, with the hulls of blockTop_.
-    void terrain(double sinB, double cosB, int from);
+    void terrain(double sinB, double cosB);
+    // The same again from cell `from` on, for the hulls of blockTop_ over
+    // what terrain() made without them.
+    void hullShadows(double sinB, double cosB, int from);
+    // V3's echo of the land in a cell at range r (m), page point (px, py),
+    // of that height, behind that shadow line (m).
+    double landSlice(double r, double px, double py, double height, double shadow) const;
 
     RadarSettings radar_;
     double rangeM_ = 0;
@@ -287,7 +292,9 @@ private:
     std::vector<VideoRain> rain_;
     // Scratch of one spoke.
     std::array<double, kCellsPerSpoke> steady_{};
-    std::array<double, kCellsPerSpoke> gauss_{};
+    std::array<double, kCellsPerSpoke> gauss_{};     // rain's, before its loss
+    std::array<double, kCellsPerSpoke> seaScale_{};  // the sea's, before its texture
+    std::array<double, kCellsPerSpoke> keep_{};      // the share rain's loss leaves
     std::array<double, kCellsPerSpoke> land_slices_{};
     std::array<double, kCellsPerSpoke> lossDb_{};
     std::array<float, kCellsPerSpoke> blockTop_{};

@@ -1,11 +1,13 @@
 // The scenario file: a full file, the defaults, every kind of bad file with
 // where it is reported, and hostile files that must be refused quickly.
 #include "scenario.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -742,6 +744,42 @@ TEST(ScenarioFile, ReadingRefusesWhatIsNotASmallRegularFile)
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+}
+
+// The reader the scenario and the map share, at its limit: a file of just
+// the limit is read whole, one byte more is refused in the caller's words,
+// what is not a regular file is refused, every message stays on one line,
+// and no descriptor is left open.
+TEST(TextFile, ReadsARegularFileUpToItsLimit)
+{
+    TempDir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir.path("two\nlines"));
+    const auto openFiles = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    const auto before = openFiles();
+    const struct {
+        std::string path;
+        std::string text;     // what is read, when message is empty
+        std::string message;  // what is refused
+    } cases[] = {
+        {dir.write("empty", ""), "", ""},
+        {dir.write("at", "0123456789"), "0123456789", ""},
+        {dir.write("over", "0123456789A"), "", dir.path("over") + ": too big"},
+        {fifo, "", fifo + ": not a regular file"},
+        {dir.path("two\nlines"), "", dir.path("two lines") + ": not a regular file"},
+        {dir.path("missing"), "", dir.path("missing") + ": cannot be read: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            EXPECT_EQ(ReadRegularFile(c.path, 10, "too big"), c.text);
+            EXPECT_EQ(c.message, "");
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    EXPECT_EQ(openFiles(), before);
 }
 
 TEST(ScenarioFile, MapPathIsTakenFromTheScenarioFolder)

@@ -117,6 +117,68 @@ TEST(GshhgShorelines, AntimeridianPiecesStayInRangeAndUnbroken)
     }
 }
 
+// The box around a disc, which the shoreline reader, the grid projection and
+// the land's culling all trust: every point of the disc (walked round its rim
+// and inside it with GeographicLib) lies in the box, across the antimeridian
+// and near either pole too, and the box is at most a little wider than the
+// disc. A disc that holds a pole takes every longitude.
+TEST(GeoBox, HoldsEveryPointWithinReach)
+{
+    const struct {
+        const char* place;
+        GeoPoint centre;
+        double radiusM;
+        bool allLongitudes;
+    } cases[] = {
+        {"the equator", {0, 0}, 96 * kNm, false},
+        {"Dover Strait", {51.05, 1.45}, 12 * kNm, false},
+        {"Fiji, across the antimeridian", {-16.8, 179.9}, 48 * kNm, false},
+        {"west of the antimeridian", {10, -179.95}, 300 * kNm, false},
+        {"Svalbard, far north", {78.2, 15.6}, 96 * kNm, false},
+        {"Ross Sea, far south", {-77.6, 166.5}, 96 * kNm, false},
+        {"short of the north pole", {87, 40}, 150 * kNm, false},
+        {"over the north pole", {89.5, 40}, 96 * kNm, true},
+        {"over the south pole", {-88, -120}, 150 * kNm, true},
+        {"a tiny disc", {33.3, -118.4}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const GeoBox box = BoxAround(c.centre, c.radiusM);
+        EXPECT_EQ(box.allLongitudes, c.allLongitudes);
+        if (c.allLongitudes) {
+            EXPECT_EQ(c.centre.latitude > 0 ? box.north : -box.south, 90);
+        }
+        double south = 90, north = -90, west = 180, east = -180;  // longitudes from the centre's
+        for (double fraction : {1.0, 0.5}) {
+            for (int k = 0; k < 7200; ++k) {
+                GeoPoint p{};
+                GeographicLib::Geodesic::WGS84().Direct(c.centre.latitude, c.centre.longitude, k * 0.05,
+                                                        fraction * c.radiusM, p.latitude, p.longitude);
+                const double dLon = std::remainder(p.longitude - c.centre.longitude, 360.0);
+                ASSERT_GE(p.latitude, box.south) << k;
+                ASSERT_LE(p.latitude, box.north) << k;
+                if (!box.allLongitudes) {
+                    ASSERT_GE(dLon, box.west - c.centre.longitude) << k;
+                    ASSERT_LE(dLon, box.east - c.centre.longitude) << k;
+                }
+                south = std::min(south, p.latitude);
+                north = std::max(north, p.latitude);
+                west = std::min(west, dLon);
+                east = std::max(east, dLon);
+            }
+        }
+        if (c.allLongitudes) {  // the pole itself is in the disc
+            north = c.centre.latitude > 0 ? 90 : north;
+            south = c.centre.latitude < 0 ? -90 : south;
+        }
+        // Room to spare, but little: 3% and 0.01 degrees each way at most.
+        EXPECT_LE(box.north - box.south, (north - south) * 1.03 + 0.02);
+        if (!box.allLongitudes) {
+            EXPECT_LE(box.east - box.west, (east - west) * 1.03 + 0.02);
+        }
+    }
+}
+
 // The bins read are those that reach the disc: every point of a wider read
 // that lies in the disc is in the narrower one, and the narrower one holds
 // nothing far outside the disc's box (a bin's width at most).

@@ -142,6 +142,7 @@ bool Tracker::inGuardZone(EastNorth p) const
 
 void Tracker::setGuardZones(std::span<const GuardZone> zones)
 {
+    ++revision_;
     if (zones.size() > 2)
         throw std::invalid_argument("at most two guard zones");
     for (const GuardZone& z : zones)
@@ -153,6 +154,7 @@ void Tracker::setGuardZones(std::span<const GuardZone> zones)
 
 void Tracker::update(const OwnShipState& own, std::span<const Plot> plots)
 {
+    ++revision_;
     if (!finite(own))
         throw std::invalid_argument("own ship's time, position, course or speed is not finite");
     if (started_ && own.seconds < own_.seconds)
@@ -272,6 +274,7 @@ void Tracker::update(const OwnShipState& own, std::span<const Plot> plots)
 
 std::optional<int> Tracker::acquire(double rangeMetres, double bearingDeg)
 {
+    ++revision_;
     if (!started_ || !std::isfinite(rangeMetres) || !std::isfinite(bearingDeg) ||
         static_cast<int>(tracks_.size()) >= settings_.maxTracks)
         return std::nullopt;
@@ -297,6 +300,7 @@ std::optional<int> Tracker::acquire(double rangeMetres, double bearingDeg)
 
 bool Tracker::acknowledge(int id)
 {
+    ++revision_;
     for (auto it = tracks_.begin(); it != tracks_.end(); ++it) {
         if (it->id != id)
             continue;
@@ -315,6 +319,7 @@ bool Tracker::acknowledge(int id)
 
 bool Tracker::cancel(int id)
 {
+    ++revision_;
     const auto it = std::find_if(tracks_.begin(), tracks_.end(), [id](const Track& t) { return t.id == id; });
     if (it == tracks_.end())
         return false;

@@ -169,8 +169,12 @@ public:
     std::vector<TrialResult> trialManoeuvre(double ownCourseDeg, double ownSpeedKn) const;
 
     const TrackerSettings& settings() const { return settings_; }
+    // Counts the calls that may change the tracks or their histories: what
+    // tracks() and history() give stays the same while it does.
+    uint64_t revision() const { return revision_; }
 
 private:
+    uint64_t revision_ = 0;
     struct Track {
         int id = 0;
         Acquisition acquisition = Acquisition::Manual;

@@ -5,21 +5,17 @@
 // document keeps none.
 #include "shorelines.h"
 #include "scenario.h"
+#include "text_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,13 +29,7 @@ constexpr size_t kMaxGeoJsonBytes = size_t{64} << 20;
 // collection, a multipolygon's coordinates); deeper is no map.
 constexpr int kMaxDepth = 64;
 
-std::string oneLine(std::string text)
-{
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    return text;
-}
+std::string tooLarge() { return "larger than " + std::to_string(kMaxGeoJsonBytes >> 20) + " MiB"; }
 
 // "LINE:COLUMN" of a byte of the text; columns count characters, and a
 // byte-order mark first is no character.
@@ -233,7 +223,7 @@ public:
     [[noreturn]] void failAt(size_t offset, const std::string& what) const
     {
         throw ScenarioError(
-            oneLine(file_ + (offset == std::string_view::npos ? "" : ":" + lineColumn(text_, offset)) + ": " + what));
+            OneLine(file_ + (offset == std::string_view::npos ? "" : ":" + lineColumn(text_, offset)) + ": " + what));
     }
 
     // At the value at path, named in the message too; or at a part of it.
@@ -445,7 +435,7 @@ GeoJsonMap ParseGeoJsonMap(std::string_view text, const std::string& fileName)
 {
     Reader reader(fileName, text);
     if (text.size() > kMaxGeoJsonBytes)
-        reader.failAt(std::string_view::npos, "larger than " + std::to_string(kMaxGeoJsonBytes >> 20) + " MiB");
+        reader.failAt(std::string_view::npos, tooLarge());
     const char* last = text.data();
     const auto lastOffset = [&] { return static_cast<size_t>(last - text.data()); };
     // The keys of each open object, by depth, to refuse a key given twice
@@ -534,46 +524,7 @@ std::vector<GeoLine> ParseGeoJsonLines(std::string_view text, const std::string&
 
 GeoJsonMap ReadGeoJsonMap(const std::string& path)
 {
-    auto fail = [&](const std::string& what) { throw ScenarioError(oneLine(path + ": " + what)); };
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        fail(std::string("cannot be read: ") + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        fail("not a regular file");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail(std::string("cannot be read: ") + std::strerror(errno));
-    std::string text;
-    try {
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-            fail("not a regular file");
-        if (size_t(info.st_size) > kMaxGeoJsonBytes)
-            fail("larger than " + std::to_string(kMaxGeoJsonBytes >> 20) + " MiB");
-        // The size may change while reading: never more than the limit + 1.
-        text.resize(std::min(size_t(info.st_size), kMaxGeoJsonBytes) + 1);
-        size_t got = 0;
-        for (;;) {
-            if (got == text.size()) {
-                if (text.size() > kMaxGeoJsonBytes)
-                    break;
-                text.resize(std::min(text.size() * 2, kMaxGeoJsonBytes + 1));
-            }
-            const ssize_t r = ::read(fd, text.data() + got, text.size() - got);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                fail(std::string("cannot be read: ") + std::strerror(errno));
-            if (r == 0)
-                break;
-            got += size_t(r);
-        }
-        text.resize(got);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return ParseGeoJsonMap(text, path);
+    return ParseGeoJsonMap(ReadRegularFile(path, kMaxGeoJsonBytes, tooLarge()), path);
 }
 
 std::vector<GeoLine> ReadGeoJsonLines(const std::string& path)

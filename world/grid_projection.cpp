@@ -15,14 +15,11 @@ constexpr double kGridLatitudeLimit = 75;
 GridProjection::GridProjection(const Projection& exact, double reachM) : exact_(exact)
 {
     const GeoPoint c = exact.centre();
-    // Degrees of latitude are never shorter than 110.5 km, of longitude never
-    // shorter than 111 km x the cosine: the box holds every point in reach.
-    const double reachDeg = reachM / 110500.0;
-    const double latMin = c.latitude - reachDeg, latMax = c.latitude + reachDeg;
-    const double widest = std::max(std::abs(latMin), std::abs(latMax));
-    if (widest >= kGridLatitudeLimit)
+    const GeoBox box = BoxAround(c, reachM);
+    const double latMin = box.south, latMax = box.north;
+    if (box.allLongitudes || std::max(std::abs(latMin), std::abs(latMax)) >= kGridLatitudeLimit)
         return;
-    const double lonHalf = reachM / (111000.0 * std::cos(widest * M_PI / 180));
+    const double lonHalf = (box.east - box.west) / 2;
     const double h = std::sqrt(8 * kGridAimPx * exact.metresPerPixel() / kEarthRadiusM) * 180 / M_PI;
     rows_ = static_cast<int32_t>(std::ceil((latMax - latMin) / h)) + 1;
     columns_ = static_cast<int32_t>(std::ceil(2 * lonHalf / h)) + 1;

@@ -134,43 +134,6 @@ private:
     int id_ = -1;
 };
 
-// The latitude band and the longitude span (west to east, possibly beyond
-// -180..180) that hold every point within radiusM of centre, with room to
-// spare. It is worked on a sphere of the ellipsoid's smallest radius of
-// curvature (b^2 / a), which makes every angle larger than the true one.
-struct Box {
-    double south, north;
-    double west, east;
-    bool allLongitudes;
-};
-
-Box boxAround(GeoPoint centre, double radiusM)
-{
-    constexpr double kPi = 3.14159265358979323846;
-    constexpr double kSmallestRadius = 6335439.327;  // WGS84 meridian radius at the equator
-    constexpr double kDeg = 180 / kPi;
-    const double rho = radiusM / kSmallestRadius;  // radians
-    const double spread = std::min(rho * kDeg * 1.01 + 0.01, 180.0);
-    Box box{centre.latitude - spread, centre.latitude + spread, 0, 0, false};
-    if (box.north >= 90 || box.south <= -90 || rho >= kPi / 2) {
-        box.allLongitudes = true;
-    } else {
-        // The widest a cap of angular radius rho reaches in longitude.
-        const double ratio = std::sin(rho) / std::cos(centre.latitude / kDeg);
-        if (ratio >= 1) {
-            box.allLongitudes = true;
-        } else {
-            const double half = std::asin(ratio) * kDeg * 1.01 + 0.01;
-            box.west = centre.longitude - half;
-            box.east = centre.longitude + half;
-            box.allLongitudes = half >= 180;
-        }
-    }
-    box.south = std::max(box.south, -90.0);
-    box.north = std::min(box.north, 90.0);
-    return box;
-}
-
 }  // namespace
 
 ShorelineResolution ResolutionForRange(double rangeNm)
@@ -248,7 +211,7 @@ void walkBins(const std::string& folder, ShorelineResolution resolution, GeoPoin
     }
 
     const double binDegrees = binMinutes / 60.0;
-    const Box box = boxAround(centre, radiusM);
+    const GeoBox box = BoxAround(centre, radiusM);
 
     // Rows count from the north; a row takes the bins whose span touches the band.
     const int firstRow = std::clamp(static_cast<int>(std::floor((90 - box.north) / binDegrees)), 0, ny - 1);

@@ -610,21 +610,18 @@ LandGrid FillGshhgLand(const GshhgBins& bins, const Projection& projection, int3
     // the same side of a latitude/longitude box around the grid (with room
     // to spare) keeps clear of the grid.
     const GeoPoint centre = projection.centre();
-    const double reachM = reachOf(projection, w);
-    const double latSpan = reachM / 110500.0 + 0.01;
-    const double north = centre.latitude + latSpan, south = centre.latitude - latSpan;
-    const double widest = std::max(std::abs(north), std::abs(south));
-    const bool cullLongitude = widest < 80;
-    const double lonSpan = cullLongitude ? reachM / (111000.0 * std::cos(widest * M_PI / 180)) + 0.01 : 0;
+    const GeoBox box = BoxAround(centre, reachOf(projection, w));
+    const bool cullLongitude = !box.allLongitudes && std::max(std::abs(box.north), std::abs(box.south)) < 80;
+    const double east = box.east - centre.longitude, west = box.west - centre.longitude;
     const auto outside = [&](GeoPoint p) {
-        int code = (p.latitude > north ? 1 : 0) | (p.latitude < south ? 2 : 0);
+        int code = (p.latitude > box.north ? 1 : 0) | (p.latitude < box.south ? 2 : 0);
         if (cullLongitude) {
             double d = std::fmod(p.longitude - centre.longitude, 360.0);
             if (d >= 180)
                 d -= 360;
             else if (d < -180)
                 d += 360;
-            code |= (d > lonSpan ? 4 : 0) | (d < -lonSpan ? 8 : 0);
+            code |= (d > east ? 4 : 0) | (d < west ? 8 : 0);
         }
         return code;
     };

@@ -11,6 +11,7 @@
 // coordinates rounded to nearest.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 constexpr double kMetresPerNm = 1852;
@@ -19,10 +20,26 @@ constexpr double kMetresPerSecondPerKnot = kMetresPerNm / 3600.0;
 constexpr int32_t kDisplayCentre = 200;
 constexpr int32_t kDisplayRadius = 200;
 
+// The pixel of a page coordinate: rounded to nearest, halves up.
+inline int32_t NearestPixel(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
 struct GeoPoint {
     double latitude;   // degrees, north positive
     double longitude;  // degrees, east positive
 };
+
+// A latitude band and a span of longitudes, west to east (possibly beyond
+// -180..180), that hold every point within some distance of a centre. Where
+// the band reaches a pole or the span would go all the way round,
+// allLongitudes is set and west and east mean nothing.
+struct GeoBox {
+    double south, north;
+    double west, east;
+    bool allLongitudes;
+};
+
+// The box of every point within radiusM of centre, with room to spare.
+GeoBox BoxAround(GeoPoint centre, double radiusM);
 
 struct PagePoint {
     double x;

@@ -2,6 +2,7 @@
 // range checked against the fixed format, so that a mistake is reported with
 // its line and column rather than turning into a strange picture.
 #include "scenario.h"
+#include "text_file.h"
 
 #include <toml++/toml.h>
 
@@ -19,21 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Whatever a message quotes (a key, a file name, a parser's description) is
-// folded onto one line: the user sees the message as a single line.
-std::string oneLine(std::string text)
-{
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    return text;
-}
 
 std::string located(const std::string& file, const toml::source_position& at)
 {
@@ -48,12 +37,12 @@ std::string located(const std::string& file, const toml::source_position& at)
 
 [[noreturn]] void fail(const std::string& file, const toml::source_position& at, const std::string& what)
 {
-    throw ScenarioError(oneLine(located(file, at) + what));
+    throw ScenarioError(OneLine(located(file, at) + what));
 }
 
 [[noreturn]] void fail(const std::string& file, const std::string& what)
 {
-    throw ScenarioError(oneLine(file + ": " + what));
+    throw ScenarioError(OneLine(file + ": " + what));
 }
 
 // toml++ is a recursive parser and builds one node per value. Its own limit
@@ -592,7 +581,7 @@ CoastSettings readCoast(const std::string& file, const toml::table& root)
     c.kind = CoastKind::GeoJson;
     c.file = resolved.string();
     const std::string at = located(file, coast.node("map")->source().begin);
-    c.namedAt = oneLine(at.substr(0, at.size() - 2));
+    c.namedAt = OneLine(at.substr(0, at.size() - 2));
     struct stat info;
     if (::stat(c.file.c_str(), &info) != 0)
         coast.failAtKey("map", "the map file '" + c.file + "' cannot be read: " + std::strerror(errno));
@@ -1113,13 +1102,17 @@ void refuseOrdersOutOfTime(const std::string& file, const toml::array& tables, c
     }
 }
 
+std::string tooLarge()
+{
+    return "larger than " + std::to_string(kMaxScenarioBytes >> 20) + " MiB, which no scenario needs";
+}
+
 }  // namespace
 
 Scenario ParseScenario(std::string_view text, const std::string& fileName)
 {
     if (text.size() > kMaxScenarioBytes)
-        fail(fileName, "larger than " + std::to_string(kMaxScenarioBytes >> 20) +
-                           " MiB, which no scenario needs");
+        fail(fileName, tooLarge());
     // A byte-order mark some editors put first is no part of the text.
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -1175,39 +1168,5 @@ Scenario ParseScenario(std::string_view text, const std::string& fileName)
 
 Scenario ReadScenarioFile(const std::string& path)
 {
-    // Only a regular file: a FIFO or a device would block or never end.
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        fail(path, std::string("cannot be read: ") + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        fail(path, "not a regular file");
-    // Non-blocking in case the name was swapped for a FIFO since the check.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail(path, std::string("cannot be read: ") + std::strerror(errno));
-    std::string text;
-    try {
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-            fail(path, "not a regular file");
-        // At most one byte more than allowed: enough to know it is too large
-        // without reading a huge file first.
-        text.resize(kMaxScenarioBytes + 1);
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t r = ::read(fd, text.data() + got, text.size() - got);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                fail(path, std::string("cannot be read: ") + std::strerror(errno));
-            if (r == 0)
-                break;
-            got += static_cast<size_t>(r);
-        }
-        text.resize(got);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return ParseScenario(text, path);
+    return ParseScenario(ReadRegularFile(path, kMaxScenarioBytes, tooLarge()), path);
 }
