@@ -1,10 +1,10 @@
 // Land for a new view: the Dover Strait at 12 nm from GSHHG's full
 // resolution, two cells a pixel (802 x 802 cells). Timed are the fill from
 // bins already read (projecting the shorelines, scan conversion, the
-// distance transform and the heights) and the whole build with the read of
-// the netCDF file, as a change of view does it; both are held against
-// clearing a grid of the same bytes. The aim is a new view's land under
-// 20 ms.
+// distance transform and the heights), the read of the netCDF file with the
+// fill (a new range), and the build of a view own ship's way has moved (the
+// bins of the last read serve it); each is held against clearing a grid of
+// the same bytes. The aim is a new view's land under 20 ms.
 #include "bench_ratio.h"
 #include "land.h"
 #include "scenario.h"
@@ -52,11 +52,27 @@ void BM_FillDoverLand(benchmark::State& state)
     }
 }
 
-void BM_BuildDoverLand(benchmark::State& state)
+// A new range: the bins read from the netCDF file, then the fill.
+void BM_ReadAndFillDoverLand(benchmark::State& state)
 {
     const Scenario s = doverScenario();
     const Projection projection(kDover, kRangeNm);
+    const double reachM = LandReachM(projection, kCellsPerPixel, s.coast.landRampNm);
     for (auto _ : state) {
+        const GshhgBins bins = ReadGshhgBins(kGshhgFolder, ResolutionForRange(kRangeNm), kDover, reachM);
+        const LandGrid grid = FillGshhgLand(bins, projection, kCellsPerPixel, s.coast.landHeightM, s.coast.landRampNm);
+        benchmark::DoNotOptimize(grid.heights().data());
+    }
+}
+
+// Own ship's way: the view a pixel on, the bins of the last read kept.
+void BM_BuildMovedDoverLand(benchmark::State& state)
+{
+    const Scenario s = doverScenario();
+    int64_t step = 0;
+    for (auto _ : state) {
+        const double metres = 111.0 * static_cast<double>(++step % 16);
+        const Projection projection({kDover.latitude + metres / 111000.0, kDover.longitude}, kRangeNm);
         const LandGrid grid = BuildLandGrid(s, projection, kCellsPerPixel);
         benchmark::DoNotOptimize(grid.heights().data());
     }
@@ -73,7 +89,8 @@ void BM_ClearSameGrid(benchmark::State& state)
     }
 }
 BENCH_PAIR_EACH(BM_FillDoverLand, BM_ClearSameGrid, benchmark::kMicrosecond);
-BENCH_PAIR_EACH(BM_BuildDoverLand, BM_ClearSameGrid, benchmark::kMicrosecond);
+BENCH_PAIR_EACH(BM_ReadAndFillDoverLand, BM_ClearSameGrid, benchmark::kMicrosecond);
+BENCH_PAIR_EACH(BM_BuildMovedDoverLand, BM_ClearSameGrid, benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -193,7 +193,8 @@ double landCellSnrDb(const RadarSettings& settings, double rangeM, double faceLo
         return kMinusInfinity;
     // F^4 = 16 sin^4(phi), phi = pi delta / lambda, with phi taken linear in
     // the height over each piece, where sin^4 has the primitive
-    // 3 phi / 8 - sin(2 phi) / 4 + sin(4 phi) / 32.
+    // 3 phi / 8 - sin(2 phi) / 4 + sin(4 phi) / 32, the last worked out as
+    // sin(2 phi) cos(2 phi) / 16.
     const double lambda = wavelengthM(settings.band);
     const double ha = settings.antennaHeightM;
     const bool seaInView = rangeM / kMetresPerNm < horizonNm(ha, 0);
@@ -203,7 +204,10 @@ double landCellSnrDb(const RadarSettings& settings, double rangeM, double faceLo
         const double delta = pathDifferenceM(ha, z, rangeM);
         return delta >= 0 ? std::numbers::pi * delta / lambda : -1.0;
     };
-    const auto primitive = [](double p) { return 3.0 * p / 8.0 - std::sin(2.0 * p) / 4.0 + std::sin(4.0 * p) / 32.0; };
+    const auto primitive = [](double p) {
+        const double s2 = std::sin(2.0 * p), c2 = std::cos(2.0 * p);
+        return 3.0 * p / 8.0 - s2 / 4.0 + s2 * c2 / 16.0;
+    };
     const auto sin4 = [](double p) {
         const double s = std::sin(p);
         return s * s * s * s;

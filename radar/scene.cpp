@@ -227,20 +227,87 @@ bool labelAt(const RowTable* display, double x, double y, const std::string& tex
 
 }  // namespace
 
+double Scene::headingOnScreen() const
+{
+    // At the scenario's course until the helm is steered.
+    return (world_.ownShipSteered() ? world_.ownShipHelm().heading : scenario().radar.course) - frame_.rotationDeg;
+}
+
+int Scene::ringCount() const
+{
+    const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
+    const bool centred = frame_.originX == kDisplayCentre && frame_.originY == kDisplayCentre;
+    // The ring at the range itself counts too, despite rounding.
+    return static_cast<int>(std::floor((centred ? projection_.rangeNm() : frame_.farRim() / pixelsPerNm) / ringsNm_ + 1e-9));
+}
+
+int Scene::ringLabels(const RowTable* display, double degrees) const
+{
+    const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
+    const double a = degrees * M_PI / 180.0;
+    int fit = 0;
+    for (int k = 1; k <= ringCount(); ++k) {
+        const double r = k * ringsNm_ * pixelsPerNm + kTextHeight;
+        fit += labelAt(display, frame_.originX + r * std::sin(a), frame_.originY + r * std::cos(a),
+                       ringLabel(k * ringsNm_), kDisplayRadius - 32);
+    }
+    return fit;
+}
+
+std::optional<double> Scene::ringLabelDirection() const
+{
+    const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
+    const double rings = ringsNm_;
+    if (!(rings > 0) || rings * pixelsPerNm < 2 * kTextHeight + 2)
+        return std::nullopt;
+    const int32_t ox = frame_.originX, oy = frame_.originY;
+    const bool centred = ox == kDisplayCentre && oy == kDisplayCentre;
+    // Just outside each ring where it crosses a diagonal from own ship:
+    // towards the display's centre off it (where the rings have room), and a
+    // quarter turn on where the heading line runs, so neither hides the
+    // other.
+    double along = centred ? 45 : std::atan2(double(kDisplayCentre - ox), double(kDisplayCentre - oy)) * 180 / M_PI;
+    if (world_.ownShipHeaded() && std::abs(std::remainder(headingOnScreen() - along, 360.0)) < 25)
+        along += 90;
+    if (centred)
+        return along;
+    // Off the centre, the direction near the centre's that holds the most.
+    double best = along;
+    int most = -1;
+    for (double turn : {0.0, 30.0, -30.0, 60.0, -60.0, 90.0, -90.0, 180.0}) {
+        const int fit = ringLabels(nullptr, along + turn);
+        if (fit > most &&
+            !(world_.ownShipHeaded() && std::abs(std::remainder(headingOnScreen() - along - turn, 360.0)) < 25)) {
+            most = fit;
+            best = along + turn;
+        }
+    }
+    return best;
+}
+
+std::optional<std::array<int32_t, 4>> Scene::headingLine() const
+{
+    if (!world_.ownShipHeaded())
+        return std::nullopt;
+    const int32_t ox = frame_.originX, oy = frame_.originY;
+    const bool centred = ox == kDisplayCentre && oy == kDisplayCentre;
+    const double a = headingOnScreen() * M_PI / 180.0;
+    const double s = std::sin(a), c = std::cos(a);
+    const double length = centred ? kDisplayRadius : toRim(ox, oy, s, c);
+    return std::array<int32_t, 4>{ox, oy, NearestPixel(ox + length * s), NearestPixel(oy + length * c)};
+}
+
+Scene::OverlayKey Scene::overlayKey() const
+{
+    return {frame_, projection_.rangeNm(), ringsNm_, ringLabelDirection(), headingLine()};
+}
+
 void Scene::drawOverlay(const RowTable& display) const
 {
     const double pixelsPerNm = kDisplayRadius / projection_.rangeNm();
     const double rings = ringsNm_;
     const int32_t ox = frame_.originX, oy = frame_.originY;
     const bool centred = ox == kDisplayCentre && oy == kDisplayCentre;
-    // The heading line's screen bearing (at the scenario's course until the
-    // helm is steered).
-    const auto headingOnScreen = [&] {
-        return (world_.ownShipSteered() ? world_.ownShipHelm().heading : scenario().radar.course) -
-               frame_.rotationDeg;
-    };
-    // Off-centre the rings reach as far as the far rim.
-    const double ringReach = frame_.farRim() / pixelsPerNm;
     if (rings > 0 && rings * pixelsPerNm < 1) {
         // Rings closer than a pixel cover every radius: each is drawn once,
         // however many rings a tiny rings_nm asks for.
@@ -250,50 +317,17 @@ void Scene::drawOverlay(const RowTable& display) const
             else
                 ringOnDisc(display, ox, oy, r);
     } else if (rings > 0) {
-        // The ring at the range itself counts too, despite rounding.
-        const int count = static_cast<int>(std::floor((centred ? projection_.rangeNm() : ringReach) / rings + 1e-9));
-        for (int k = 1; k <= count; ++k) {
+        // Off the centre the rings reach as far as the far rim.
+        for (int k = 1; k <= ringCount(); ++k) {
             const int32_t r = NearestPixel(k * rings * pixelsPerNm);
             if (centred)
                 DrawCircle(display, ox, oy, r, kSceneOverlayCode);
             else
                 ringOnDisc(display, ox, oy, r);
         }
-        // Each ring's range, just outside it where it crosses a diagonal
-        // from own ship: towards the display's centre off it (where the rings
-        // have room), and a quarter turn on where the heading line runs, so
-        // neither hides the other. Inside the bearing scale's labels only.
-        if (rings * pixelsPerNm >= 2 * kTextHeight + 2) {
-            double along = centred ? 45 : std::atan2(double(kDisplayCentre - ox), double(kDisplayCentre - oy)) * 180 / M_PI;
-            if (world_.ownShipHeaded() && std::abs(std::remainder(headingOnScreen() - along, 360.0)) < 25)
-                along += 90;
-            // Labels along a direction; drawn, or only counted where they fit.
-            const auto labels = [&](const RowTable* page, double degrees) {
-                const double a = degrees * M_PI / 180.0;
-                int fit = 0;
-                for (int k = 1; k <= count; ++k) {
-                    const double r = k * rings * pixelsPerNm + kTextHeight;
-                    fit += labelAt(page, ox + r * std::sin(a), oy + r * std::cos(a), ringLabel(k * rings),
-                                   kDisplayRadius - 32);
-                }
-                return fit;
-            };
-            // Off the centre, the direction near the centre's that holds the most.
-            if (!centred) {
-                double best = along;
-                int most = -1;
-                for (double turn : {0.0, 30.0, -30.0, 60.0, -60.0, 90.0, -90.0, 180.0}) {
-                    const int fit = labels(nullptr, along + turn);
-                    if (fit > most && !(world_.ownShipHeaded() &&
-                                        std::abs(std::remainder(headingOnScreen() - along - turn, 360.0)) < 25)) {
-                        most = fit;
-                        best = along + turn;
-                    }
-                }
-                along = best;
-            }
-            labels(&display, along);
-        }
+        // Each ring's range beside it, inside the bearing scale's labels.
+        if (const std::optional<double> along = ringLabelDirection())
+            ringLabels(&display, *along);
     }
     // The rim, whether or not a ring falls on it.
     DrawCircle(display, kDisplayCentre, kDisplayCentre, kDisplayRadius, kSceneOverlayCode);
@@ -316,12 +350,7 @@ void Scene::drawOverlay(const RowTable& display) const
         }
     }
     // The heading line, from own ship to the rim where the bow points on
-    // the screen (at the scenario's course until the helm is steered).
-    if (world_.ownShipHeaded()) {
-        const double heading = world_.ownShipSteered() ? world_.ownShipHelm().heading : scenario().radar.course;
-        const double a = (heading - frame_.rotationDeg) * M_PI / 180.0;
-        const double s = std::sin(a), c = std::cos(a);
-        const double length = centred ? kDisplayRadius : toRim(ox, oy, s, c);
-        DrawLine(display, ox, oy, NearestPixel(ox + length * s), NearestPixel(oy + length * c), kSceneOverlayCode);
-    }
+    // the screen.
+    if (const auto line = headingLine())
+        DrawLine(display, (*line)[0], (*line)[1], (*line)[2], (*line)[3], kSceneOverlayCode);
 }

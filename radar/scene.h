@@ -10,6 +10,7 @@
 #include "shorelines.h"
 #include "world.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,22 +82,16 @@ public:
     // steered. Text in the overlay's class (DrawText).
     void drawOverlay(const RowTable& display) const;
     // Everything drawOverlay draws from: two views of equal keys have the
-    // same overlay, pixel for pixel.
+    // same overlay, pixel for pixel (the heading line by its end pixels, so
+    // a heading turning with a head-up picture changes nothing drawn).
     struct OverlayKey {
         ScreenFrame frame;
         double rangeNm = 0, ringsNm = 0;
-        bool headed = false;
-        double headingDeg = 0;
+        std::optional<double> labelDirection;
+        std::optional<std::array<int32_t, 4>> headingLine;
         bool operator==(const OverlayKey&) const = default;
     };
-    OverlayKey overlayKey() const
-    {
-        const bool headed = world_.ownShipHeaded();
-        return {frame_, projection_.rangeNm(), ringsNm_, headed,
-                !headed                   ? 0.0
-                : world_.ownShipSteered() ? world_.ownShipHelm().heading
-                                          : scenario().radar.course};
-    }
+    OverlayKey overlayKey() const;
     // How the radar page is laid onto the screen (screen_frame.h): the echo
     // blocks and the overlay follow it. The radar page (targetPage) does not.
     void setFrame(const ScreenFrame& frame);
@@ -135,6 +130,16 @@ private:
     };
     // The ring spacing drawn at this range.
     double ringsFor(double rangeNm) const;
+    // The overlay's parts: the heading's screen bearing; how many rings are
+    // drawn; their labels along a direction (screen degrees), drawn or only
+    // counted (display null), how many fit; the direction they are drawn
+    // along, none when they are not; the heading line's ends, none without
+    // one.
+    double headingOnScreen() const;
+    int ringCount() const;
+    int ringLabels(const RowTable* display, double degrees) const;
+    std::optional<double> ringLabelDirection() const;
+    std::optional<std::array<int32_t, 4>> headingLine() const;
     void sizeEchoes();
     void placeAt(size_t target, double seconds);
     Echo echoAtPage(size_t target, PagePoint centre) const;

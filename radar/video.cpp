@@ -240,25 +240,34 @@ void VideoModel::setView(const RadarSettings& radar, double rangeNm, const LandG
 
 namespace {
 
-// Value noise in -1..1 at ground point (east, north), m: lattice values from
-// the seed, smoothed between them by 3t^2 - 2t^3.
-double relief(uint64_t seed, double east, double north)
+// A lattice value of the relief, in -1..1.
+double reliefAt(uint64_t seed, double x, double y)
 {
-    const double fx = east / kReliefLatticeM, fy = north / kReliefLatticeM;
-    const double ix = std::floor(fx), iy = std::floor(fy);
-    const auto at = [&](double x, double y) {
-        const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(x)) ^
-                             static_cast<uint64_t>(static_cast<int64_t>(y)) << 32;
-        return 2.0 * uniform(seed, key, 0, kStreamRelief) - 1.0;
-    };
-    const auto smooth = [](double t) { return t * t * (3.0 - 2.0 * t); };
-    const double tx = smooth(fx - ix), ty = smooth(fy - iy);
-    const double bottom = at(ix, iy) + tx * (at(ix + 1, iy) - at(ix, iy));
-    const double top = at(ix, iy + 1) + tx * (at(ix + 1, iy + 1) - at(ix, iy + 1));
-    return bottom + ty * (top - bottom);
+    const uint64_t key =
+        static_cast<uint64_t>(static_cast<int64_t>(x)) ^ static_cast<uint64_t>(static_cast<int64_t>(y)) << 32;
+    return 2.0 * uniform(seed, key, 0, kStreamRelief) - 1.0;
 }
 
 }  // namespace
+
+// Value noise in -1..1 at ground point (east, north), m: lattice values from
+// the seed, smoothed between them by 3t^2 - 2t^3. A spoke crosses a lattice
+// square in many cells: its four values are kept until it leaves.
+double VideoModel::relief(double east, double north) const
+{
+    const double fx = east / kReliefLatticeM, fy = north / kReliefLatticeM;
+    const double ix = std::floor(fx), iy = std::floor(fy);
+    Lattice& l = lattice_;
+    if (!(l.ix == ix && l.iy == iy && l.seed == seed_)) {
+        l = {ix, iy, seed_, reliefAt(seed_, ix, iy), reliefAt(seed_, ix + 1, iy), reliefAt(seed_, ix, iy + 1),
+             reliefAt(seed_, ix + 1, iy + 1)};
+    }
+    const auto smooth = [](double t) { return t * t * (3.0 - 2.0 * t); };
+    const double tx = smooth(fx - ix), ty = smooth(fy - iy);
+    const double bottom = l.v00 + tx * (l.v10 - l.v00);
+    const double top = l.v01 + tx * (l.v11 - l.v01);
+    return bottom + ty * (top - bottom);
+}
 
 double VideoModel::landHeightAt(double x, double y) const
 {
@@ -278,7 +287,7 @@ double VideoModel::landHeightAt(double x, double y) const
     const double east = (x - kDisplayCentre) * metresPerPixel_ + groundEastM_;
     const double north = (y - kDisplayCentre) * metresPerPixel_ + groundNorthM_;
     height = std::max(height, 0.1);
-    return height + kReliefShare * std::min(height, kReliefTopM) * relief(seed_, east, north);
+    return height + kReliefShare * std::min(height, kReliefTopM) * relief(east, north);
 }
 
 void VideoModel::setSea(int seaState, double windFromDeg)

@@ -269,6 +269,15 @@ private:
     // The same again from cell `from` on, for the hulls of blockTop_ over
     // what terrain() made without them.
     void hullShadows(double sinB, double cosB, int from);
+    // V3's relief at a ground point (m east and north of the grid's origin),
+    // and the lattice square it last looked in.
+    double relief(double east, double north) const;
+    struct Lattice {
+        double ix = -1e300, iy = -1e300;
+        uint64_t seed = 0;
+        double v00 = 0, v10 = 0, v01 = 0, v11 = 0;
+    };
+    mutable Lattice lattice_;
     // V3's echo of the land in a cell at range r (m), page point (px, py),
     // of that height, behind that shadow line (m).
     double landSlice(double r, double px, double py, double height, double shadow) const;

@@ -309,3 +309,36 @@ TEST(LandGrid, BadHeightInAMapIsRefusedWhereItIs)
 }
 
 }  // namespace
+
+// The bins of one view serve the next while its disc lies within what was
+// read: a view moved a little with own ship, or far, or at another range,
+// has the land that a read for it alone gives.
+TEST(LandGrid, AViewMovedHasTheLandOfAFreshRead)
+{
+    if (!haveGshhg('f') || !haveGshhg('h'))
+        GTEST_SKIP() << "the gmt-gshhg packages are not installed";
+    const GeoPoint dover{51.05, 1.40};
+    const struct {
+        const char* what;
+        GeoPoint centre;
+        double rangeNm;
+    } views[] = {
+        {"Dover Strait", dover, 12},
+        {"a pixel on", {51.051, 1.401}, 12},
+        {"two miles on", {51.08, 1.42}, 12},
+        {"the Solent, far off", {50.75, -1.20}, 12},
+        {"back at Dover at 6 nm", dover, 6},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.what);
+        const Scenario s = worldAt(view.centre, view.rangeNm);
+        const Projection projection(view.centre, view.rangeNm);
+        const LandGrid built = BuildLandGrid(s, projection, 2);
+        const double reachM = LandReachM(projection, 2, s.coast.landRampNm);
+        const LandGrid fresh = FillGshhgLand(
+            ReadGshhgBins(kGshhgFolder, ResolutionForRange(view.rangeNm), view.centre, reachM), projection, 2,
+            s.coast.landHeightM, s.coast.landRampNm);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_TRUE(built.heights() == fresh.heights());
+    }
+}

@@ -28,11 +28,15 @@
 #include "scenario.h"
 #include "shorelines.h"
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -732,6 +736,42 @@ LandGrid FillMapLand(const GeoJsonMap& map, const Projection& projection, int32_
     return grid;
 }
 
+namespace {
+
+// The bins are read this much wider than a view needs, so that the views
+// own ship's way brings (a new one every pixel it moves) find theirs read.
+constexpr double kBinsReadAhead = 1.25;
+
+// GSHHG's bins that reach within reachM of centre: those read last when
+// their disc holds this one (the fill takes what reaches its grid of any
+// wider read, so it makes the same land), else read anew.
+std::shared_ptr<const GshhgBins> gshhgBinsAround(ShorelineResolution resolution, GeoPoint centre, double reachM)
+{
+    static std::mutex mutex;
+    static struct {
+        ShorelineResolution resolution{};
+        GeoPoint centre{};
+        double reachM = -1;
+        std::shared_ptr<const GshhgBins> bins;
+    } last;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (last.bins && last.resolution == resolution) {
+        double apartM = 0;
+        GeographicLib::Geodesic::WGS84().Inverse(last.centre.latitude, last.centre.longitude, centre.latitude,
+                                                 centre.longitude, apartM);
+        if (apartM + reachM <= last.reachM)
+            return last.bins;
+    }
+    const double readM = reachM * kBinsReadAhead;
+    last.bins = std::make_shared<const GshhgBins>(ReadGshhgBins(kGshhgFolder, resolution, centre, readM));
+    last.resolution = resolution;
+    last.centre = centre;
+    last.reachM = readM;
+    return last.bins;
+}
+
+}  // namespace
+
 LandGrid BuildLandGrid(const Scenario& scenario, const Projection& projection, int32_t cellsPerPixel,
                        double reachRadii)
 {
@@ -755,7 +795,7 @@ LandGrid BuildLandGrid(const Scenario& scenario, const Projection& projection, i
         break;
     }
     const double reachM = LandReachM(projection, cellsPerPixel, coast.landRampNm, reachRadii);
-    const GshhgBins bins =
-        ReadGshhgBins(kGshhgFolder, ResolutionForRange(projection.rangeNm()), projection.centre(), reachM);
-    return FillGshhgLand(bins, projection, cellsPerPixel, coast.landHeightM, coast.landRampNm, reachRadii);
+    const std::shared_ptr<const GshhgBins> bins =
+        gshhgBinsAround(ResolutionForRange(projection.rangeNm()), projection.centre(), reachM);
+    return FillGshhgLand(*bins, projection, cellsPerPixel, coast.landHeightM, coast.landRampNm, reachRadii);
 }
