@@ -61,7 +61,7 @@ Scenario dover(double speedKn)
 
 std::unique_ptr<ScenarioSweep> startedSweep(const Scenario& s, Pages& pages)
 {
-    auto sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, LoadCoast(s)));
+    auto sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s));
     sweep->start(pages.echo);
     return sweep;
 }

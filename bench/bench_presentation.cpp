@@ -39,7 +39,7 @@ struct Display {
         order.courseGiven = true;
         order.course = 180;
         s.orders = {order};
-        sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, LoadCoast(s)));
+        sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s));
         DisplaySettings settings;
         settings.orientation = orientation;
         presentation = Presentation(settings, sweep->scene().world().ownShipHelm());

@@ -50,7 +50,7 @@ struct Pages {
 void runTurns(benchmark::State& state, bool tracking)
 {
     Pages pages;
-    ScenarioSweep sweep(std::make_unique<Scene>(hundredShips(), std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(hundredShips()));
     std::unique_ptr<ScenarioTracking> tracker;
     if (tracking) {
         tracker = std::make_unique<ScenarioTracking>(sweep.scene().world());

@@ -36,7 +36,7 @@ const std::string kDover = TARNSCOPE_DATA_DIR "/scenarios/dover-strait.toml";
 std::unique_ptr<Scene> dover()
 {
     Scenario s = ReadScenarioFile(kDover);
-    return std::make_unique<Scene>(s, LoadCoast(s));
+    return std::make_unique<Scene>(s);
 }
 
 struct Page {

@@ -120,13 +120,13 @@ void BM_TickThousandShips(benchmark::State& state)
         t.lengthM = 20 + 300 * unit(random);
         s.targets.push_back(t);
     }
-    runTicks(state, std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    runTicks(state, std::make_unique<Scene>(s));
 }
 
 void BM_TickDoverWithClutter(benchmark::State& state)
 {
     const Scenario s = ReadScenarioFile(kDover);
-    runTicks(state, std::make_unique<Scene>(s, LoadCoast(s)));
+    runTicks(state, std::make_unique<Scene>(s));
 }
 
 // The plain baseline the ticks stand beside: copying the display page once.

@@ -204,9 +204,8 @@ int main(int argc, char* argv[])
             // the start is now (a render keeps the scenario's).
             if (options.mode == RunMode::Window && options.nmea)
                 scenario.startTime = static_cast<int64_t>(std::time(nullptr));
-            std::vector<GeoLine> coast = LoadCoast(scenario);
-            warnIfCoastOutOfReach(scenario, coast);
-            scene = std::make_unique<Scene>(scenario, std::move(coast));
+            warnIfCoastOutOfReach(scenario, LoadCoast(scenario));
+            scene = std::make_unique<Scene>(scenario);
         } catch (const ScenarioError& error) {
             return fail(error.what(), 2);
         }

@@ -54,12 +54,9 @@ std::vector<GeoLine> LoadWorldCoast(GeoPoint centre, double rangeNm)
                                rangeNm * kMetresPerNm * kCoastReach);
 }
 
-Scene::Scene(const Scenario& scenario, std::vector<GeoLine> coast)
+Scene::Scene(const Scenario& scenario)
     : projection_({scenario.radar.latitude, scenario.radar.longitude}, scenario.radar.rangeNm),
       ringsNm_(0),
-      coast_(std::move(coast)),
-      coastCentre_(projection_.centre()),
-      coastRangeNm_(scenario.radar.rangeNm),
       targets_(scenario.targets.size()),
       world_(scenario)
 {
@@ -89,17 +86,6 @@ void Scene::setView(GeoPoint centre, double rangeNm, double seconds)
 {
     projection_ = Projection(centre, rangeNm);
     ringsNm_ = ringsFor(rangeNm);
-    if (scenario().coast.kind == CoastKind::World) {
-        // Read again when the page would reach past what was read, or wants
-        // another resolution.
-        const double moved = Projection(coastCentre_, coastRangeNm_).rangeBearing(centre).rangeNm;
-        if (ResolutionForRange(rangeNm) != ResolutionForRange(coastRangeNm_) ||
-            moved + 1.42 * rangeNm > kCoastReach * coastRangeNm_) {
-            coast_ = LoadWorldCoast(centre, rangeNm);
-            coastCentre_ = centre;
-            coastRangeNm_ = rangeNm;
-        }
-    }
     sizeEchoes();
     for (size_t i = 0; i < targets_.size(); ++i)
         placeAt(i, seconds);

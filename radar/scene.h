@@ -1,7 +1,7 @@
 // The world of a scenario as the radar sees it: where the ships are on the
-// page (the video, video.h, makes their echoes), the coast's shorelines, and
-// the range rings and bearing scale drawn over the display page. Draws only
-// through the raster kernels.
+// page (the video, video.h, makes their echoes, and the land it sees comes
+// from land.h), and the range rings and bearing scale drawn over the display
+// page. Draws only through the raster kernels.
 #pragma once
 
 #include "projection.h"
@@ -24,15 +24,14 @@ constexpr int32_t kScenePulseCode = 112;
 constexpr int32_t kSceneOverlayCode = 76;
 
 // The lines of the scenario's coast: GSHHG for "world", the GeoJSON file, or
-// none, for the scenario's own view. Throws ScenarioError (a missing
-// package, an unreadable map).
+// none, for the scenario's own view; read once at the start, where a missing
+// package or an unreadable map is best told. Throws ScenarioError.
 std::vector<GeoLine> LoadCoast(const Scenario& scenario);
 // The world's shorelines for a view of this centre and range: every bin that
 // reaches within kCoastReach ranges of the centre, at the range's resolution.
 std::vector<GeoLine> LoadWorldCoast(GeoPoint centre, double rangeNm);
 // How far around a view the world's shorelines are loaded, in display ranges:
-// the page's corners lie 1.42 ranges out, the rest lets the view move a
-// little before the shorelines must be read again.
+// the page's corners lie 1.42 ranges out.
 constexpr double kCoastReach = 2.0;
 
 // The range rings a marine radar pairs with each of its range scales: 0.25,
@@ -50,7 +49,7 @@ inline bool InsideDisplay(double x, double y)
 
 class Scene {
 public:
-    Scene(const Scenario& scenario, std::vector<GeoLine> coast);
+    explicit Scene(const Scenario& scenario);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -117,8 +116,6 @@ public:
     // as last placed.
     PagePoint targetPage(size_t target) const { return targets_[target].page; }
     double targetCourse(size_t target) const { return targets_[target].course; }
-    // The shorelines read for the view.
-    const std::vector<GeoLine>& coast() const { return coast_; }
 
 private:
     struct Target {
@@ -147,10 +144,6 @@ private:
     Projection projection_;
     ScreenFrame frame_;
     double ringsNm_;
-    std::vector<GeoLine> coast_;
-    // The view the world's shorelines were read for.
-    GeoPoint coastCentre_;
-    double coastRangeNm_;
     std::vector<Target> targets_;
     World world_;
 };

@@ -48,7 +48,7 @@ struct Turn {
     Page echo, display;
     std::unique_ptr<ScenarioSweep> sweep;
     Turn(const Scenario& s, const OperatorControls& controls)
-        : sweep(std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, std::vector<GeoLine>{})))
+        : sweep(std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s)))
     {
         sweep->setControls(echo.rows, controls);
         sweep->start(echo.rows);

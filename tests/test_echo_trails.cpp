@@ -63,7 +63,7 @@ struct TrailRun {
     Page echo, display;
 
     explicit TrailRun(const Scenario& s, bool attach = true)
-        : sweep(std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, std::vector<GeoLine>{})))
+        : sweep(std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s)))
     {
         if (attach) {
             trails.emplace(s.tracking.echoTrails, s.tracking.trailMin, s.radar.rotationS * s.radar.timeFactor);

@@ -92,7 +92,7 @@ TEST(Helm, AfterAScriptedOrderTheHeadingFollowsTheRateOfTurnTheShortWayRound)
         SCOPED_TRACE(c.what);
         Scenario s = withOrders({c.latitude, 1.45}, c.from, c.speedKn, 10, {courseOrder(orderAt, c.to)});
         s.radar.rateOfTurnDegMin = c.rateDegMin;
-        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
         Page echo, display;
         sweep.start(echo.rows);
         const double turnS = std::abs(c.turn) / (c.rateDegMin / 60);
@@ -217,7 +217,7 @@ TEST(Helm, WithoutOrdersOwnShipSailsAsBeforeAndWithThemTheSceneAnswersForEveryTi
     // No order: the scenario's geodesic, untouched by the ticks.
     {
         const Scenario s = withOrders(start, 120, 18, 30, {});
-        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
         Page echo, display;
         sweep.start(echo.rows);
         for (int n = 0; n < 500; ++n)
@@ -237,7 +237,7 @@ TEST(Helm, WithoutOrdersOwnShipSailsAsBeforeAndWithThemTheSceneAnswersForEveryTi
     faster.speedGiven = true;
     faster.speedKn = 25;
     const Scenario s = withOrders(start, 120, 18, 30, {courseOrder(60, 200), faster, courseOrder(420, 150)});
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     std::vector<std::pair<double, GeoPoint>> seen;
@@ -300,7 +300,7 @@ TEST(Helm, AFixPutsOwnShipWhereItSaysAndTheDisplayFollows)
 {
     const GeoPoint start{50.95, 1.45};
     const Scenario s = withOrders(start, 120, 18, 1, {});
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     for (int n = 0; n < 1000; ++n)
@@ -337,7 +337,7 @@ TEST(Helm, AFixPutsOwnShipWhereItSaysAndTheDisplayFollows)
 TEST(Helm, TheHeadingLineLeavesNoTrailWhileTurning)
 {
     const Scenario s = withOrders({50.95, 1.45}, 0, 18, 30, {courseOrder(1, 90)});
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display, overlay;
     sweep.start(echo.rows);
     int checked = 0;

@@ -43,7 +43,7 @@ TEST(LiveFeed, GpsdNotThereIsSaidOnTheStatusLine)
     std::ofstream(dir.file("s.toml")) << "[radar]\nlatitude = 50\nlongitude = -20\nrange_nm = 6\n"
                                          "[coast]\nmap = \"none\"\n";
     Application->CreateForm(Form1);
-    StartScenario(std::make_unique<Scene>(ReadScenarioFile(dir.file("s.toml")), std::vector<GeoLine>{}));
+    StartScenario(std::make_unique<Scene>(ReadScenarioFile(dir.file("s.toml"))));
     Form1->Timer1->SetEnabled(false);
     const uint16_t port = freePort();
     Options options;
@@ -95,7 +95,7 @@ TEST(LiveFeed, TheLiveDisplayFollowsOwnShipAndShowsTheShipsOfARealGpsd)
     Scenario scenario = LiveGpsdScenario();
     scenario.coast.kind = CoastKind::None;  // the sea alone: the symbol's pixels are all there is to count
     Application->CreateForm(Form1);
-    StartScenario(std::make_unique<Scene>(scenario, std::vector<GeoLine>{}));
+    StartScenario(std::make_unique<Scene>(scenario));
     Form1->Timer1->SetEnabled(false);
     Options options;
     options.gpsd = Options::GpsdSource{"", "127.0.0.1", port};

@@ -222,7 +222,7 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
     ASSERT_FALSE(lines.empty());
 
     const Scenario scenario = ParseScenario(kScenario, "feed.toml");
-    const Scene scene(scenario, {});
+    const Scene scene(scenario);
 
     // Every line a whole sentence with its checksum.
     for (const std::string& line : lines) {

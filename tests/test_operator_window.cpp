@@ -122,7 +122,7 @@ protected:
             << "\n";
         Application->CreateForm(Form1);
         Scenario s = ReadScenarioFile(dir.file("s.toml"));
-        StartScenario(std::make_unique<Scene>(s, LoadCoast(s)));
+        StartScenario(std::make_unique<Scene>(s));
         // It sweeps at once; the tests tick it by hand.
         runningAtStart = Form1->Timer1->Enabled();
         Form1->Timer1->SetEnabled(false);

@@ -149,7 +149,7 @@ TEST(OwnShip, TheCoastLiesWhereTheShipsPositionPutsIt)
     std::vector<GeoLine> coast;
     for (int k = 0; k < 24; ++k)
         coast.push_back({direct(start, k * 15.0, 1000 + 200.0 * k)});
-    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     // The land of every view the video reads, and the view it was made for.
     int landsMade = 0;
     GeoPoint landCentre{0, 0};
@@ -202,7 +202,7 @@ TEST(OwnShip, AStillTargetCrossesTheDisplayAtOwnSpeedTheOtherWay)
         // A buoy ahead, a little north of the ship's way.
         const GeoPoint buoy = direct(direct(start, 90, 2.9 * 1852), 0, 400);
         s.targets.push_back(stillTarget(buoy));
-        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
         Page echo, display;
         sweep.start(echo.rows);
         const double pixel = sweep.scene().projection().metresPerPixel();
@@ -239,21 +239,13 @@ TEST(OwnShip, AStillTargetCrossesTheDisplayAtOwnSpeedTheOtherWay)
 
 TEST(OwnShip, AfterLongSailingTheShipsAreWhereAFreshSceneHasThem)
 {
-    // A coast of many lines over the ship's way, still buoys, crossing ships
-    // and a looping ferry: 10,000 ticks, the page projected again hundreds
+    // Still buoys over the ship's way, crossing ships and a looping ferry: 10,000 ticks, the page projected again hundreds
     // of times, targets moving between.
     const GeoPoint start{-33.85, 151.25};
     for (SweepKind kind : {SweepKind::Beam, SweepKind::Ring}) {
         SCOPED_TRACE(kind == SweepKind::Beam ? "beam" : "ring");
         Scenario s = underWay(start, 3, 70, 20, 10);
         s.radar.sweep = kind;
-        std::vector<GeoLine> coast;
-        for (int k = -6; k <= 6; ++k) {
-            GeoLine line;
-            for (int j = -10; j <= 30; ++j)
-                line.push_back(direct(direct(start, 160, k * 600.0), 70, j * 500.0 + 37.0 * k));
-            coast.push_back(line);
-        }
         for (int k = 0; k < 8; ++k)
             s.targets.push_back(stillTarget(direct(start, 70 + 20 * (k % 3 - 1), 1000.0 * k)));
         for (int k = 0; k < 4; ++k) {
@@ -272,7 +264,7 @@ TEST(OwnShip, AfterLongSailingTheShipsAreWhereAFreshSceneHasThem)
         ferry.lengthM = 200;
         s.targets.push_back(ferry);
 
-        ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
         Page echo, display;
         sweep.start(echo.rows);
         for (int n = 0; n < 10000; ++n)
@@ -282,7 +274,7 @@ TEST(OwnShip, AfterLongSailingTheShipsAreWhereAFreshSceneHasThem)
         // Every ship where a fresh scene at this view puts it, and the video
         // painting the ones on the display.
         const Projection& view = sweep.scene().projection();
-        Scene fresh(s, coast);
+        Scene fresh(s);
         fresh.setView(view.centre(), view.rangeNm(), sweep.simulatedSeconds());
         int shown = 0, onDisplay = 0;
         for (size_t i = 0; i < s.targets.size(); ++i) {
@@ -317,7 +309,7 @@ TEST(OwnShip, TheHeadingLineShowsOnlyWithACourseOrWayOn)
         Scenario s = underWay({50.95, 1.45}, 12, c.course, c.speedKn, 1);
         s.radar.courseGiven = c.courseGiven;
         s.radar.ringsNm = 0;
-        const Scene scene(s, {});
+        const Scene scene(s);
         Page display;
         scene.drawOverlay(display.rows);
         const double a = c.course * M_PI / 180;
@@ -383,7 +375,7 @@ TEST(OwnShip, TheShippedScenarioSailsPastItsCoast)
     const Scenario s = ReadScenarioFile(TARNSCOPE_DATA_DIR "/scenarios/dover-ferry-under-way.toml");
     EXPECT_GT(s.radar.speedKn, 0);
     EXPECT_TRUE(std::any_of(s.targets.begin(), s.targets.end(), [](const TargetSettings& t) { return t.loop; }));
-    ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     // The shore: land cells of the video's land beside water.

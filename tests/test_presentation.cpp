@@ -61,7 +61,7 @@ struct PresentedSweep {
     Presentation presentation;
     Page echo, display;
     explicit PresentedSweep(const Scenario& s)
-        : sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{})),
+        : sweep(std::make_unique<Scene>(s)),
           presentation(s.display, sweep.scene().world().ownShipHelm())
     {
         sweep.setFrameSource(
@@ -147,7 +147,7 @@ TEST(Presentation, TheHeadingLineFollowsTheBowAfterAScriptedOrderInEveryOrientat
         order.timeS = 10;
         order.course = 90;
         s.orders.push_back(order);
-        auto sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        auto sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s));
         DisplaySettings settings;
         settings.orientation = c.orientation;
         Presentation p(settings, sweep->scene().world().ownShipHelm());
@@ -221,7 +221,7 @@ TEST(Presentation, OffCentreAnEchoKeepsItsTrueRangeAndBearingFromOwnShip)
     target.longitude = at.longitude;
     target.lengthM = 10;
     s.targets.push_back(target);
-    Scene scene(s, {});
+    Scene scene(s);
     DisplaySettings settings;
     settings.offsetEast = 0.6;
     settings.offsetNorth = -0.3;

@@ -34,7 +34,7 @@ struct Running {
 
     explicit Running(const Scenario& scenario)
     {
-        sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(scenario, std::vector<GeoLine>{}));
+        sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(scenario));
         tracking = std::make_unique<ScenarioTracking>(sweep->scene().world());
         ScenarioTracking* t = tracking.get();
         sweep->setSpokeSink([t](const SpokeVideo& s) {

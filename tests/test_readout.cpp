@@ -255,7 +255,7 @@ TEST(Readout, RingsGoWithTheScaleAndTheRimIsAlwaysThere)
         Scenario s = openSea(c.ownRangeNm);
         s.radar.ringsGiven = c.ringsGiven;
         s.radar.ringsNm = c.ringsNm;
-        Scene scene(s, {});
+        Scene scene(s);
         Page echo, display;
         scene.setView(kRadar, c.viewNm, 0);
         EXPECT_EQ(scene.ringsNm(), c.drawnNm);
@@ -275,7 +275,7 @@ TEST(Readout, RingsGoWithTheScaleAndTheRimIsAlwaysThere)
         Scenario s = openSea(12);
         s.radar.ringsGiven = true;
         s.radar.ringsNm = 3;
-        Scene scene(s, {});
+        Scene scene(s);
         Page echo, display;
         scene.setView(kRadar, range, 0);
         scene.drawOverlay(display.rows);
@@ -291,7 +291,7 @@ TEST(Readout, RingsGoWithTheScaleAndTheRimIsAlwaysThere)
     dense.radar.ringsGiven = true;
     dense.radar.ringsNm = 1e-9;
     Page display;
-    Scene(dense, {}).drawOverlay(display.rows);
+    Scene(dense).drawOverlay(display.rows);
     for (int y = 0; y <= 150; ++y)
         ASSERT_EQ(display.at(205, y), kSceneOverlayCode) << y;
 }
@@ -301,7 +301,7 @@ TEST(Readout, TheStatusLineNamesTheRingsDrawn)
     Scenario s = openSea(1.5);
     s.radar.ringsGiven = true;
     s.radar.ringsNm = 2;  // wider than the range: none is drawn
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo;
     sweep.start(echo.rows);
     EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 0).rfind("Range 1.5 nm   Rings off   ", 0), 0u);
@@ -318,7 +318,7 @@ TEST(Readout, TheStatusLineGivesOwnShipsHeadingAndSpeedAndWhatIsOrdered)
     s.radar.course = 350;
     s.radar.courseGiven = true;
     s.radar.speedKn = 12;
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 3), "Hdg 350.0\u00b0\u2192350.0\u00b0  12.0\u219212.0 kn");
@@ -350,7 +350,7 @@ TEST(Readout, TheShipNamedIsTheEchoWhereTheDisplayShowsIt)
         TargetSettings t = ship("ship", 90, 0.1, 10);
         t.speedKn = 20;
         s.targets.push_back(t);
-        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
         Page echo, display;
         sweep.start(echo.rows);
         // A quarter turn past the ship (bearing 090), or the ring 60 pixels past it.
@@ -401,7 +401,7 @@ TEST(Readout, OverlappingEchoesAndTheEdgesOfTheirBoxes)
     s.radar.ringsNm = 0;
     s.targets.push_back(ship("first", 60, 0.12, 16));
     s.targets.push_back(ship("second", 60, 0.124, 10));
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     for (int n = 0; n < 260; ++n)

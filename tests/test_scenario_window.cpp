@@ -66,7 +66,7 @@ protected:
 std::unique_ptr<Scene> loadScene(const std::string& file)
 {
     Scenario s = ReadScenarioFile(file);
-    return std::make_unique<Scene>(s, LoadCoast(s));
+    return std::make_unique<Scene>(s);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(Scene, TargetsLieAtTheirRangeAndBearing)
         t.lengthM = p.lengthM;
         s.targets.push_back(t);
     }
-    Scene scene(s, {});
+    Scene scene(s);
     scene.place();
     for (size_t i = 0; i < std::size(placed); ++i) {
         SCOPED_TRACE(i);
@@ -122,18 +122,11 @@ TEST(Scene, TargetsLieAtTheirRangeAndBearing)
 
 TEST(Scene, MovingShipsFollowTheGeodesicAndTheVideoHoldsOnlyItsOwnClass)
 {
-    // A ship crossing a coast of many lines, two ships overlapping, one that
-    // leaves the display and comes back from the other side's view.
+    // Two ships overlapping, one that leaves the display and comes back from
+    // the other side's view.
     const GeoPoint radar{-33.85, 151.25};
     Scenario s = baseScenario(radar, 3);
     s.radar.timeFactor = 60;
-    std::vector<GeoLine> coast;
-    for (int k = -5; k <= 5; ++k) {
-        GeoLine line;
-        for (int j = -10; j <= 10; ++j)
-            line.push_back(direct(direct(radar, 90, k * 500.0), 0, j * 300.0));
-        coast.push_back(line);
-    }
     const struct {
         double bearing, rangeNm, course, speedKn, lengthM;
     } ships[] = {{270, 2.5, 90, 12, 80}, {270, 2.5, 91, 12, 200}, {0, 1, 180, 30, 50},
@@ -149,7 +142,7 @@ TEST(Scene, MovingShipsFollowTheGeodesicAndTheVideoHoldsOnlyItsOwnClass)
         s.targets.push_back(t);
     }
     const Scenario scenarioCopy = s;
-    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     for (int tick = 1; tick <= 10000; ++tick) {
@@ -196,7 +189,7 @@ TEST(Scene, GeoJsonSquareIslandShowsItsFaceWhereTheProjectionPutsIt)
     Scenario s = baseScenario(radar, 3);
     s.coast.kind = CoastKind::GeoJson;
     s.coast.file = file;
-    ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     std::filesystem::remove(file);
     Page echo, display;
     sweep.start(echo.rows);
@@ -260,7 +253,7 @@ TEST(Sweep, FadeIntervalFollowsTheAfterglow)
     for (const auto& c : cases) {
         Scenario s = baseScenario({10, 10}, 12);
         s.radar.afterglowS = c.afterglowS;
-        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
         EXPECT_EQ(sweep.fadeInterval(), c.interval) << c.afterglowS;
     }
 }
@@ -270,7 +263,7 @@ TEST(Sweep, TheTraceLiesAtTheBeamsBearing)
     for (double rotation : {2.56, 0.5, 3.7}) {
         Scenario s = baseScenario({10, 10}, 12);
         s.radar.rotationS = rotation;
-        ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
         Page echo, display;
         sweep.start(echo.rows);
         for (int n = 1; n <= 97; ++n) {
@@ -308,7 +301,7 @@ TEST(Sweep, AnEchoShowsOnlyOnceTheBeamHasPassedIt)
     t.latitude = at.latitude;
     t.longitude = at.longitude;
     s.targets.push_back(t);
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     const Scene::Echo e = sweep.scene().echo(0);
@@ -335,7 +328,7 @@ namespace {
 // The echo page after ticks of the beam: the video of the spokes swept.
 Page videoPage(const Scenario& s, int ticks)
 {
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     for (int n = 0; n < ticks; ++n)
@@ -405,9 +398,6 @@ TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
     const GeoPoint radar{-33.85, 151.25};
     Scenario s = baseScenario(radar, 3);
     s.radar.timeFactor = 30;
-    std::vector<GeoLine> coast;
-    for (int k = -6; k <= 6; ++k)
-        coast.push_back({direct(radar, 0, k * 700.0), direct(direct(radar, 0, k * 700.0), 80, 9000)});
     for (double course : {10.0, 130.0, 250.0}) {
         TargetSettings t;
         const GeoPoint at = direct(radar, course + 90, 1500);
@@ -417,7 +407,7 @@ TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
         t.speedKn = 14;
         s.targets.push_back(t);
     }
-    ScenarioSweep sweep(std::make_unique<Scene>(s, coast));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     for (int n = 0; n < 500; ++n)
@@ -432,7 +422,7 @@ TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
         there.radar.latitude = v.centre.latitude;
         there.radar.longitude = v.centre.longitude;
         there.radar.rangeNm = v.rangeNm;
-        Scene fresh(there, coast);
+        Scene fresh(there);
         fresh.setView(v.centre, v.rangeNm, sweep.simulatedSeconds());
         // The ships where a fresh scene puts them; the old view's video gone.
         for (size_t i = 0; i < s.targets.size(); ++i) {
@@ -447,14 +437,13 @@ TEST(Sweep, ANewViewDrawsTheWorldAsAFreshSceneWould)
     }
 }
 
-TEST(Sweep, TheWorldsShorelinesAreReadAgainForAFarView)
+TEST(Sweep, TheWorldsLandIsReadAgainForAFarView)
 {
     // From the open Atlantic, where no coast is within reach, to the Dover
-    // Strait: the shorelines and the land there are read when the view gets
-    // there.
+    // Strait: the land there is read when the view gets there.
     Scenario s = baseScenario({50.0, -20.0}, 12);
     s.coast.kind = CoastKind::World;
-    ScenarioSweep sweep(std::make_unique<Scene>(s, LoadCoast(s)));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
     const auto landCells = [&] {
@@ -462,8 +451,6 @@ TEST(Sweep, TheWorldsShorelinesAreReadAgainForAFarView)
         return std::count_if(h.begin(), h.end(), [](float v) { return v > 0; });
     };
     EXPECT_EQ(landCells(), 0);
-    EXPECT_TRUE(sweep.scene().coast().empty());
     sweep.setView(echo.rows, {51.03, 1.45}, 12);
     EXPECT_GT(landCells(), 10000);
-    EXPECT_FALSE(sweep.scene().coast().empty());
 }

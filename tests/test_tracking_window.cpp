@@ -66,7 +66,7 @@ protected:
         std::ofstream(dir.file("s.toml")) << scenarioText();
         Application->CreateForm(Form1);
         Scenario s = ReadScenarioFile(dir.file("s.toml"));
-        StartScenario(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+        StartScenario(std::make_unique<Scene>(s));
         Form1->Timer1->SetEnabled(false);
         Form1->Show();
         QApplication::processEvents();

@@ -530,7 +530,7 @@ struct Pages {
 
 Pages run(const Scenario& s, int ticks)
 {
-    ScenarioSweep sweep(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
     Pages p;
     sweep.start(p.echo.rows);
     for (int n = 0; n < ticks; ++n)
@@ -559,7 +559,7 @@ TEST(VideoSweep, TheSameSeedGivesTheSameBytesAndAnotherDiffers)
 TEST(VideoSweep, TheBeamWritesTheVideoJustAheadOfItsRevealAndTheRingAllAtOnce)
 {
     Scenario s = seededScenario(1, SweepKind::Beam);
-    ScenarioSweep beam(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep beam(std::make_unique<Scene>(s));
     Pages p;
     beam.start(p.echo.rows);
     // 2.56 s a turn: 8 spokes a tick, and two ahead.
@@ -579,7 +579,7 @@ TEST(VideoSweep, TheBeamWritesTheVideoJustAheadOfItsRevealAndTheRingAllAtOnce)
     EXPECT_EQ(ahead, 0);
 
     s.radar.sweep = SweepKind::Ring;
-    ScenarioSweep ring(std::make_unique<Scene>(s, std::vector<GeoLine>{}));
+    ScenarioSweep ring(std::make_unique<Scene>(s));
     Pages q;
     ring.start(q.echo.rows);
     ring.tick(q.echo.rows, q.display.rows);
