@@ -24,6 +24,9 @@ struct State {
     bool trial = false;
     std::string baseCaption;
     std::string shownAlarm;
+    // The tracker's revision the shown alarms were counted at: they change
+    // with it only.
+    std::optional<uint64_t> alarmRevision;
     // What the symbols last drawn were drawn from: while it holds, the
     // overlay lays the same pixels again.
     struct Drawn {
@@ -52,8 +55,15 @@ int overlayHandle = -1;
 // The title bar: the scenario's caption and the alarms standing.
 void updateCaption()
 {
+    if (!Form1)
+        return;
+    const std::optional<uint64_t> revision =
+        state.tracking ? std::optional<uint64_t>(state.tracking->tracker().revision()) : std::nullopt;
+    if (revision && revision == state.alarmRevision)
+        return;
+    state.alarmRevision = revision;
     const std::string alarm = TrackAlarmTitle();
-    if (alarm == state.shownAlarm || !Form1)
+    if (alarm == state.shownAlarm)
         return;
     state.shownAlarm = alarm;
     std::string caption = state.baseCaption;

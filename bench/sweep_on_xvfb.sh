@@ -6,6 +6,8 @@
 # 400 x 400 picture as often (the floor of any Qt program doing this), and
 # the peak resident memory (VmHWM) of both. With a scenario file the program
 # sweeps that scenario (the beam, its coast, ships and clutter) instead.
+# SECONDS_MEASURED (default 10) sets how long each is measured: longer runs
+# steady the figures on a shared machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -21,7 +23,7 @@ exe=$(find "$build" -name tarnscope -type f -perm -u+x | head -n 1)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '$1 == "VmHWM:" { print $2 }' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
-seconds=10
+seconds=${SECONDS_MEASURED:-10}
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR=$(mktemp -d)
     chmod 700 "$XDG_RUNTIME_DIR"

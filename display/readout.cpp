@@ -4,8 +4,11 @@
 #include "sweep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -112,16 +115,37 @@ std::string FormatPosition(GeoPoint position)
 std::string FormatClock(double seconds)
 {
     const long long whole = seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
-    char text[40];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    // Written out by hand: the status line asks for it every frame.
+    const auto twoDigits = [](long long v) { return std::string{char('0' + v / 10), char('0' + v % 10)}; };
+    const long long hours = whole / 3600;
+    std::string text(hours < 10 ? 1 : 0, '0');
+    text += std::to_string(hours);
+    text += ':';
+    text += twoDigits(whole / 60 % 60);
+    text += ':';
+    text += twoDigits(whole % 60);
     return text;
 }
 
 std::string FormatScale(double nm)
 {
+    // The range and rings change seldom and are shown every frame: the last
+    // few are kept.
+    struct Kept {
+        double nm = std::numeric_limits<double>::quiet_NaN();
+        std::string text;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.nm == nm)
+            return k.text;
     char text[40];
     std::snprintf(text, sizeof text, "%g nm", nm);
-    return text;
+    Kept& k = kept[next++ % kept.size()];
+    k.nm = nm;
+    k.text = text;
+    return k.text;
 }
 
 std::string TargetName(const Scene& scene, size_t target)

@@ -2,6 +2,7 @@
 
 #include "motion.h"
 #include "raster.h"
+#include "vector_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -408,6 +409,7 @@ void ScenarioSweep::followOwnShip(const RowTable& echo, double seconds)
 
 bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
 {
+    ClearUpperVectorState();
     liftOverlay(display);
     const bool show = scene_->scenario().radar.sweep == SweepKind::Beam ? beamTick(echo, display)
                                                                           : ringTick(echo, display);
@@ -426,10 +428,15 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
 
 void ScenarioSweep::liftOverlay(const RowTable& display)
 {
-    // Last first, as a pixel covered twice keeps what was there before either.
-    for (size_t i = overlayAt_.size(); i-- > 0;)
-        PutPixel(display, int32_t(overlayAt_[i] % kPageWidth), int32_t(overlayAt_[i] / kPageWidth), overlayUnder_[i]);
-    overlayAt_.clear();
+    // What lies under the overlay goes back where layOverlay found it: the
+    // pixels of the stamp, which only a lay or stamp after this refreshes.
+    // The page's rows follow each other, so y * width + x is an offset from
+    // its first.
+    if (overlayUnder_.size() == stampAt_.size() && display.width() == kPageWidth && display.height() == kPageRows) {
+        uint8_t* page = display[0];
+        for (size_t i = 0; i < stampAt_.size(); ++i)
+            page[stampAt_[i]] = overlayUnder_[i];
+    }
     overlayUnder_.clear();
 }
 
@@ -461,8 +468,9 @@ void ScenarioSweep::stampOverlay(const RowTable& display)
         scene_->drawOverlay(display);
         return;
     }
+    uint8_t* page = display[0];
     for (size_t i = 0; i < stampAt_.size(); ++i)
-        display[int32_t(stampAt_[i] / kPageWidth)][stampAt_[i] % kPageWidth] = stampCode_[i];
+        page[stampAt_[i]] = stampCode_[i];
 }
 
 void ScenarioSweep::layOverlay(const RowTable& display)
@@ -471,10 +479,10 @@ void ScenarioSweep::layOverlay(const RowTable& display)
         scene_->drawOverlay(display);
         return;
     }
-    overlayAt_ = stampAt_;
     overlayUnder_.resize(stampAt_.size());
+    uint8_t* page = display[0];
     for (size_t i = 0; i < stampAt_.size(); ++i) {
-        uint8_t& pixel = display[int32_t(stampAt_[i] / kPageWidth)][stampAt_[i] % kPageWidth];
+        uint8_t& pixel = page[stampAt_[i]];
         overlayUnder_[i] = pixel;
         pixel = stampCode_[i];
     }

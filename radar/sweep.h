@@ -201,8 +201,7 @@ private:
     std::optional<Scene::OverlayKey> stampKey_;
     std::vector<uint32_t> stampAt_;  // y * width + x
     std::vector<uint8_t> stampCode_;
-    std::vector<uint32_t> overlayAt_;  // y * width + x of each pixel it covers
-    std::vector<uint8_t> overlayUnder_;
+    std::vector<uint8_t> overlayUnder_;  // under each pixel of the stamp, while laid
     SpokeSink spokeSink_;
     RevealSink revealSink_;
     LandGrid land_;

@@ -597,8 +597,8 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
 
     // V7: echo plus noise. Most cells hold noise alone, or noise and a little
     // sea or rain, far under the least power the receiver can use: there the
-    // draws are bounded from above without a logarithm (-ln u <= (1 - u) / u)
-    // and the cell is left empty when even the bound falls short.
+    // draws are bounded from above without a logarithm (clutterMayPaint) and
+    // the cell is left empty when even the bound falls short.
     const uint64_t keyBase = static_cast<uint64_t>(spoke) * kCellsPerSpoke;
     const uint64_t noise = noisePrefix(seed_, turn);
     const EchoDraws draws = echoDraws(seed_, turn);
@@ -615,6 +615,17 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         }
         return seaV;
     };
+    // And the texture itself, -ln v, worked out once for the pair.
+    int seaLogPair = -1;
+    double seaLog = 0;
+    const auto seaTexture = [&](int k) {
+        const double v = seaUniform(k);
+        if (seaLogPair != seaPair) {
+            seaLogPair = seaPair;
+            seaLog = -std::log(v);
+        }
+        return seaLog;
+    };
     for (int k = 0; k < kCellsPerSpoke; ++k) {
         const size_t kk = static_cast<size_t>(k);
         const uint64_t key = keyBase + kk;
@@ -624,7 +635,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         if (s > 1e-12) {
             // The clutter's power: rain, then the sea's texture over its
             // scale, and the loss of the rain inward of the cell.
-            double c = rain + (sea > 0 ? sea * -std::log(seaUniform(k)) : 0.0);
+            double c = rain + (sea > 0 ? sea * seaTexture(k) : 0.0);
             if (keep < 1)
                 c *= keep;
             x = cellDb(s, c, draws, key);
@@ -636,15 +647,8 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
             const double u = noiseUniform(noise, key);
             const double least = receiver.leastPower(k);
             const double v = sea > 0 ? seaUniform(k) : 1.0;
-            // With -ln w <= (1 - w) / w for the noise's u and the texture's
-            // v, times u v: a cell under the bound stays empty without a
-            // logarithm. Over it by a margin, so that rounding never
-            // empties a cell the exact sum would paint.
-            double cv = rain * v + sea * (1.0 - v);
-            if (keep < 1)
-                cv *= keep;
-            if ((v + cv) * (1.0 - u) >= least * (1 - 1e-9) * u * v) {
-                double c = rain + (sea > 0 ? sea * -std::log(v) : 0.0);
+            if (clutterMayPaint(u, v, rain, sea, keep, least)) {
+                double c = rain + (sea > 0 ? sea * seaTexture(k) : 0.0);
                 if (keep < 1)
                     c *= keep;
                 x = powerDb((1.0 + c) * -std::log(u), least);
@@ -652,6 +656,18 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         }
         videoDb[k] = static_cast<float>(x);
     }
+}
+
+bool clutterMayPaint(double u, double v, double rain, double sea, double keep, double least)
+{
+    // With -ln w <= (1 - w^2) / (2 w) (from ln x <= (x - 1/x) / 2, x >= 1)
+    // for both draws, times 2 u and 2 v, so that nothing is divided. Over the
+    // bound by a margin, so that rounding never turns away a cell the exact
+    // sum would paint.
+    double cv = 2.0 * v * rain + sea * (1.0 - v) * (1.0 + v);
+    if (keep < 1)
+        cv *= keep;
+    return (2.0 * v + cv) * ((1.0 - u) * (1.0 + u)) >= least * (1 - 1e-9) * 4.0 * u * v;
 }
 
 int ScanConverter::spokeOf(int32_t x, int32_t y, const ScreenFrame& frame)

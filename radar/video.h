@@ -196,6 +196,14 @@ double stcReachM(const RadarSettings& radar, int seaState);
 double rainReflectivityPerM(Band band, double rateMmH);
 double rainCnrDb(const RadarSettings& radar, double rateMmH, double rangeM);
 
+// V7 for a cell of clutter and noise alone: whether its power, (1 + C)
+// (-ln u) with C = keep (rain + sea (-ln v)), may reach least, the least the
+// receiver uses (u the cell's noise draw, v the sea texture's, 1 without a
+// sea; keep the share rain inward of the cell leaves). A bound without
+// logarithms: it may say yes where the power falls short, never no where it
+// reaches least.
+bool clutterMayPaint(double u, double v, double rain, double sea, double keep, double least);
+
 // A target as the video sees it in this tick.
 struct VideoTarget {
     double x = 0, y = 0;      // page coordinates of its middle

@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QWindow>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -235,25 +237,27 @@ uint32_t colourIn(int seed, uint8_t code) { return (code << 16) | ((255 - code) 
 
 TEST(TCanvas, EveryDrawShowsTheWholeBitmapWhateverHappenedBetween)
 {
-    // A bitmap of odd width, so that rows end off any 8-code boundary.
+    // A bitmap of odd width, so that rows end off any 8-code boundary, and
+    // wide enough for blocks of 64 codes before the tail.
+    constexpr int kWide = 141;
     TImage image(nullptr);
-    image.SetWidth(45);
+    image.SetWidth(kWide + 8);
     image.SetHeight(30);
     TCanvas* canvas = image.Canvas();
     TBitmap bitmap;
-    bitmap.SetWidth(37);
+    bitmap.SetWidth(kWide);
     bitmap.SetHeight(23);
     int seed = 1;
     bitmap.SetPalette(makePalette(seed));
     auto code = [&](int x, int row) -> uint8_t& { return bitmap.ScanLine(row)[x]; };
     for (int row = 0; row < 23; ++row)
-        for (int x = 0; x < 37; ++x)
+        for (int x = 0; x < kWide; ++x)
             code(x, row) = uint8_t(x * 7 + row * 13);
 
     auto expectShown = [&](int left, int top, const char* step) {
         SCOPED_TRACE(step);
         for (int row = 0; row < 23; ++row)
-            for (int x = 0; x < 37; ++x)
+            for (int x = 0; x < kWide; ++x)
                 ASSERT_EQ(canvas->PixelRGB(left + x, top + row), colourIn(seed, code(x, row))) << x << "," << row;
     };
 
@@ -261,8 +265,9 @@ TEST(TCanvas, EveryDrawShowsTheWholeBitmapWhateverHappenedBetween)
     expectShown(3, 2, "first draw");
 
     code(0, 0) = 200;    // first code of a run
-    code(36, 22) = 201;  // last code, in the short tail of its row
+    code(kWide - 1, 22) = 201;  // last code, in the short tail of its row
     code(17, 11) ^= 0xFF;
+    code(100, 5) ^= 0x0F;  // in the second block of 64
     canvas->Draw(3, 2, &bitmap);
     expectShown(3, 2, "scattered changes");
 
@@ -284,4 +289,54 @@ TEST(TCanvas, EveryDrawShowsTheWholeBitmapWhateverHappenedBetween)
 
     canvas->Draw(5, 1, &bitmap);
     expectShown(5, 1, "at another place");
+}
+
+TEST(TImage, AFrameRepaintsWhatChangedAndShowsIt)
+{
+    TImage image(nullptr);
+    image.SetWidth(200);
+    image.SetHeight(120);
+    QWidget* widget = qtWidget(image);
+    widget->show();
+    for (QElapsedTimer t; !t.isValid() || (!widget->windowHandle()->isExposed() && t.elapsed() < 5000);) {
+        if (!t.isValid())
+            t.start();
+        QApplication::processEvents();
+    }
+    TBitmap bitmap;
+    bitmap.SetWidth(200);
+    bitmap.SetHeight(120);
+    bitmap.SetPalette(makePalette(7));
+    TCanvas* canvas = image.Canvas();
+    canvas->Draw(0, 0, &bitmap);
+
+    // Records the parts each paint asks for.
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    widget->installEventFilter(&painted);
+
+    const std::vector<QPoint> changes = {{0, 0}, {199, 119}, {130, 3}, {64, 60}, {71, 60}};
+    for (const QPoint& p : changes)
+        bitmap.ScanLine(p.y())[p.x()] = 99;
+    canvas->Draw(0, 0, &bitmap);
+    for (const QPoint& p : changes)
+        EXPECT_TRUE(painted.region.contains(p)) << p.x() << "," << p.y();
+    // A band with no change in it is not painted again.
+    EXPECT_FALSE(painted.region.intersects(QRect(0, 20, 200, 30)));
+    const QImage shown = widget->grab().toImage();
+    for (const QPoint& p : changes)
+        EXPECT_EQ(shown.pixel(p) & 0xFFFFFFu, colourIn(7, 99));
+    EXPECT_EQ(shown.pixel(100, 30) & 0xFFFFFFu, colourIn(7, 0));
+
+    painted.region = QRegion();
+    canvas->Draw(0, 0, &bitmap);
+    EXPECT_TRUE(painted.region.isEmpty()) << "nothing changed, nothing painted";
+    widget->removeEventFilter(&painted);
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,38 @@ TEST(VideoSea, SeaClutterNeverLiesOnLandAndIsDenserUpwind)
     // beyond the critical range, its returns reach about 18 % further.
     EXPECT_GT(north + south, 1000);
     EXPECT_GT(north, south * 108 / 100);
+}
+
+TEST(VideoClutter, TheBoundWithoutLogarithmsNeverTurnsAwayACellThatPaints)
+{
+    // Against the cell's power worked out with logarithms, (1 + C) (-ln u),
+    // C = keep (rain + sea (-ln v)): over draws from the tiniest to the
+    // nearest 1, weak and strong clutter, and the receiver's least powers.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0), exponent(-6.0, 4.0);
+    const std::vector<double> draws = {1e-300, 1e-12, 1e-4, 0.01, 0.3, 0.5, 0.9, 1 - 1e-6, 1 - 1e-12, 1.0};
+    int empty = 0, turnedAway = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double u = i < 1000 ? draws[size_t(i) % draws.size()] : std::max(unit(random), 1e-300);
+        const double v = i < 1000 ? draws[size_t(i / 10) % draws.size()] : std::max(unit(random), 1e-300);
+        const double rain = i % 3 == 0 ? 0.0 : std::pow(10.0, exponent(random));
+        const double sea = i % 5 == 0 ? 0.0 : std::pow(10.0, exponent(random));
+        const double keep = i % 2 == 0 ? 1.0 : std::max(unit(random), 1e-3);
+        const double least = std::pow(10.0, exponent(random) / 3);
+        const double c = keep * (rain + sea * -std::log(v));
+        const bool paints = (1.0 + c) * -std::log(u) >= least;
+        const bool may = radar::clutterMayPaint(u, v, rain, sea, keep, least);
+        ASSERT_TRUE(may || !paints) << "u " << u << " v " << v << " rain " << rain << " sea " << sea << " keep "
+                                    << keep << " least " << least;
+        empty += !paints;
+        turnedAway += !may;
+    }
+    // And it does its work: noise alone at the threshold of a false alarm in
+    // 10^4 (least ln 10^4) is turned away for a median draw, and so are most
+    // cells of the mix above that stay empty.
+    EXPECT_FALSE(radar::clutterMayPaint(0.5, 1.0, 0, 0, 1, std::log(1e4)));
+    EXPECT_TRUE(radar::clutterMayPaint(1e-5, 1.0, 0, 0, 1, std::log(1e4)));
+    EXPECT_GT(turnedAway, empty * 85 / 100);
 }
 
 TEST(VideoRain, RainAttenuatesWhatLiesBehindItByTheIntegralAlongItsDiameter)

@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // TBitmap
 
@@ -84,40 +88,81 @@ void TCanvas::Draw(int x, int y, const TBitmap* bitmap)
         m.width = n;
         m.height = y1 - y0;
     }
-    bool changed = !incremental;
+    // What changed, as the span of columns converted in each band of rows:
+    // only those are painted again.
+    constexpr int kBandRows = 16;
+    std::vector<TImage::Area> areas;
+    TImage::Area band{n, 0, 0, 0};
+    auto closeBand = [&] {
+        if (band.left < band.right)
+            areas.push_back(band);
+        band = {n, 0, 0, 0};
+    };
     for (int py = y0; py < y1; ++py) {
+        if ((py - y0) % kBandRows == 0)
+            closeBand();
         const uint8_t* src = bitmap->ScanLine(py - y) + (x0 - x);
         uint8_t* seen = m.codes.data() + static_cast<size_t>(py - y0) * static_cast<size_t>(n);
         uint32_t* dst = nullptr;  // the row is detached for writing only when it changes
+        int first = n, last = 0;
         auto convert = [&](int from, int to) {
             if (!dst)
                 dst = reinterpret_cast<uint32_t*>(picture->scanLine(py)) + x0;
             for (int i = from; i < to; ++i)
                 dst[i] = lut[src[i]];
             std::memcpy(seen + from, src + from, static_cast<size_t>(to - from));
+            first = std::min(first, from);
+            last = std::max(last, to);
         };
         if (!incremental) {
             convert(0, n);
             continue;
         }
-        // Most of a frame is what the last one showed: compare eight codes
-        // a turn and convert only the runs that differ.
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
+        // Most of a frame is what the last one showed: compare 64 codes a
+        // turn, then eight at a time where they differ, and convert only the
+        // runs that do.
+        auto differ8 = [&](int at) {
             uint64_t now, before;
-            std::memcpy(&now, src + i, 8);
-            std::memcpy(&before, seen + i, 8);
-            if (now != before)
+            std::memcpy(&now, src + at, 8);
+            std::memcpy(&before, seen + at, 8);
+            return now != before;
+        };
+        auto differ64 = [&](int at) {
+#ifdef __SSE2__
+            __m128i same = _mm_set1_epi8(-1);
+            for (int k = 0; k < 64; k += 16)
+                same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at + k)),
+                                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + at + k))));
+            return _mm_movemask_epi8(same) != 0xFFFF;
+#else
+            return std::memcmp(src + at, seen + at, 64) != 0;
+#endif
+        };
+        int i = 0;
+        for (; i + 64 <= n; i += 64)
+            if (differ64(i))
+                for (int j = i; j < i + 64; j += 8)
+                    if (differ8(j))
+                        convert(j, j + 8);
+        for (; i + 8 <= n; i += 8)
+            if (differ8(i))
                 convert(i, i + 8);
-        }
         if (i < n && std::memcmp(src + i, seen + i, static_cast<size_t>(n - i)) != 0)
             convert(i, n);
-        changed |= dst != nullptr;
+        if (dst) {
+            band.left = std::min(band.left, x0 + first);
+            band.right = std::max(band.right, x0 + last);
+            if (band.top >= band.bottom)
+                band.top = py;
+            band.bottom = py + 1;
+        }
     }
+    closeBand();
     m.pictureKey = picture->cacheKey();
-    if (!changed)
-        return;
-    image_->Changed();
+    if (!incremental)
+        image_->Changed();
+    else if (!areas.empty())
+        image_->Changed(areas);
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text)
@@ -165,17 +210,22 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        QRegion rest(event->rect());
+        QRegion rest = event->region();
         if (const QImage* picture = qtPicture(*image_); picture && image_->Stretch()) {
             // Without smooth transformation Qt scales by nearest neighbour.
-            painter.setClipRect(event->rect());
+            painter.setClipRegion(event->region());
             painter.drawImage(rect(), *picture);
             return;
         }
         if (const QImage* picture = qtPicture(*image_)) {
-            const QRect shown = event->rect() & picture->rect();
-            painter.drawImage(shown.topLeft(), *picture, shown);
-            rest -= shown;
+            // Each part asked for, so that a frame costs a copy of what
+            // changed rather than of the box around it.
+            for (const QRect& part : event->region()) {
+                const QRect shown = part & picture->rect();
+                if (!shown.isEmpty())
+                    painter.drawImage(shown.topLeft(), *picture, shown);
+            }
+            rest -= picture->rect();
         }
         // Where there is no picture the control is see-through, as before.
         for (const QRect& r : rest)
@@ -225,6 +275,32 @@ const uint32_t* TImage::PictureLine(int row) const
         return nullptr;
     // The picture is 32-bit RGB, which Qt stores as 0xFFRRGGBB per pixel.
     return reinterpret_cast<const uint32_t*>(picture_->constScanLine(row));
+}
+
+void TImage::Changed(const std::vector<Area>& areas)
+{
+    QWidget* widget = qtWidget(*this);
+    const QImage* picture = qtPicture(*this);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0)
+        return Changed();
+    // Stretched, a picture pixel covers a block of the control: each area
+    // grows to whole control pixels.
+    const int w = stretch_ ? widget->width() : picture->width();
+    const int h = stretch_ ? widget->height() : picture->height();
+    QRegion region;
+    for (const Area& a : areas) {
+        const int left = int(int64_t(a.left) * w / picture->width());
+        const int top = int(int64_t(a.top) * h / picture->height());
+        const int right = int((int64_t(a.right) * w + picture->width() - 1) / picture->width());
+        const int bottom = int((int64_t(a.bottom) * h + picture->height() - 1) / picture->height());
+        region += QRect(left, top, right - left, bottom - top);
+    }
+    if (region.isEmpty())
+        return;
+    if (widget->isVisible())
+        widget->repaint(region);
+    else
+        widget->update(region);
 }
 
 void TImage::Changed()

@@ -112,6 +112,13 @@ public:
     // Shows the changed picture: a control on the screen paints it at once,
     // a hidden one when it is next shown.
     void Changed();
+    // The same for the parts of the picture that changed, each the columns
+    // left .. right - 1 of the rows top .. bottom - 1: the rest of the control
+    // is not painted again.
+    struct Area {
+        int left, top, right, bottom;
+    };
+    void Changed(const std::vector<Area>& areas);
 
 private:
     friend struct QtAccess;
