@@ -432,10 +432,14 @@ void ScenarioSweep::liftOverlay(const RowTable& display)
     // pixels of the stamp, which only a lay or stamp after this refreshes.
     // The page's rows follow each other, so y * width + x is an offset from
     // its first.
+    // (The loops below read through plain pointers: a byte written to the
+    // page could otherwise be any vector's size, reloaded at every turn.)
     if (overlayUnder_.size() == stampAt_.size() && display.width() == kPageWidth && display.height() == kPageRows) {
         uint8_t* page = display[0];
-        for (size_t i = 0; i < stampAt_.size(); ++i)
-            page[stampAt_[i]] = overlayUnder_[i];
+        const uint32_t* at = stampAt_.data();
+        const uint8_t* under = overlayUnder_.data();
+        for (size_t i = 0, n = stampAt_.size(); i < n; ++i)
+            page[at[i]] = under[i];
     }
     overlayUnder_.clear();
 }
@@ -469,8 +473,10 @@ void ScenarioSweep::stampOverlay(const RowTable& display)
         return;
     }
     uint8_t* page = display[0];
-    for (size_t i = 0; i < stampAt_.size(); ++i)
-        page[stampAt_[i]] = stampCode_[i];
+    const uint32_t* at = stampAt_.data();
+    const uint8_t* code = stampCode_.data();
+    for (size_t i = 0, n = stampAt_.size(); i < n; ++i)
+        page[at[i]] = code[i];
 }
 
 void ScenarioSweep::layOverlay(const RowTable& display)
@@ -481,10 +487,13 @@ void ScenarioSweep::layOverlay(const RowTable& display)
     }
     overlayUnder_.resize(stampAt_.size());
     uint8_t* page = display[0];
-    for (size_t i = 0; i < stampAt_.size(); ++i) {
-        uint8_t& pixel = page[stampAt_[i]];
-        overlayUnder_[i] = pixel;
-        pixel = stampCode_[i];
+    const uint32_t* at = stampAt_.data();
+    const uint8_t* code = stampCode_.data();
+    uint8_t* under = overlayUnder_.data();
+    for (size_t i = 0, n = stampAt_.size(); i < n; ++i) {
+        uint8_t& pixel = page[at[i]];
+        under[i] = pixel;
+        pixel = code[i];
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -144,7 +145,14 @@ void PlotExtractor::addSpoke(int spokeIndex, int spokesPerTurn, std::span<const 
     size_t p = 0;  // first previous run that may still touch
     for (int k = 0; k < n;) {
         if (cells[k] == 0) {
-            ++k;
+            // Most of a spoke is empty: eight cells at a time.
+            for (uint64_t eight = 0; k + 8 <= n; k += 8) {
+                std::memcpy(&eight, cells.data() + k, 8);
+                if (eight != 0)
+                    break;
+            }
+            while (k < n && cells[k] == 0)
+                ++k;
             continue;
         }
         const int begin = k;
