@@ -410,9 +410,26 @@ void ScenarioSweep::followOwnShip(const RowTable& echo, double seconds)
 bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
 {
     ClearUpperVectorState();
-    liftOverlay(display);
-    const bool show = scene_->scenario().radar.sweep == SweepKind::Beam ? beamTick(echo, display)
-                                                                          : ringTick(echo, display);
+    // A laid overlay may stay on the page through a beam tick that fades
+    // nothing: what such a tick writes (the echo's codes, the pulse's, the
+    // trails') is never the overlay's code, so the overlay's pixels that
+    // differ from it afterwards are those written over, and hold what now
+    // lies under them. The rest still cover what they covered.
+    const bool beam = scene_->scenario().radar.sweep == SweepKind::Beam;
+    const bool keepLaid = overlayKeptLaid_ && overlayLaid_ && stampKeepable_ && beam && (ticks_ + 1) % fadeInterval_ != 0 &&
+                          overlayUnder_.size() == stampAt_.size() && display.width() == kPageWidth &&
+                          display.height() == kPageRows;
+    if (!keepLaid)
+        liftOverlay(display);
+    const bool show = beam ? beamTick(echo, display) : ringTick(echo, display);
+    if (keepLaid) {
+        const bool again = show && !(scene_->frame().identity() && !scene_->world().ownShipSteered()) &&
+                           stampKey_ && *stampKey_ == scene_->overlayKey();
+        settleOverlay(display, again);
+        if (again)
+            return show;
+        liftOverlay(display);
+    }
     if (show) {
         // Rings, scale and heading line that cannot move stay drawn on the
         // page; where the heading line turns with a steered ship, or the
@@ -442,6 +459,23 @@ void ScenarioSweep::liftOverlay(const RowTable& display)
             page[at[i]] = under[i];
     }
     overlayUnder_.clear();
+    overlayLaid_ = false;
+}
+
+void ScenarioSweep::settleOverlay(const RowTable& display, bool again)
+{
+    uint8_t* page = display[0];
+    const uint32_t* at = stampAt_.data();
+    const uint8_t* code = stampCode_.data();
+    uint8_t* under = overlayUnder_.data();
+    for (size_t i = 0, n = stampAt_.size(); i < n; ++i) {
+        uint8_t& pixel = page[at[i]];
+        if (pixel != code[i]) {
+            under[i] = pixel;
+            if (again)
+                pixel = code[i];
+        }
+    }
 }
 
 bool ScenarioSweep::refreshOverlay(const RowTable& display)
@@ -463,6 +497,7 @@ bool ScenarioSweep::refreshOverlay(const RowTable& display)
             stampCode_.push_back(scratch[i]);
         }
     stampKey_ = key;
+    stampKeepable_ = std::all_of(stampCode_.begin(), stampCode_.end(), [](uint8_t c) { return c == kSceneOverlayCode; });
     return true;
 }
 
@@ -495,6 +530,7 @@ void ScenarioSweep::layOverlay(const RowTable& display)
         under[i] = pixel;
         pixel = code[i];
     }
+    overlayLaid_ = true;
 }
 
 bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)

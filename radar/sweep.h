@@ -122,6 +122,10 @@ public:
     // frame's video ahead of itself. None: the radar page itself.
     using FrameSource = std::function<ScreenFrame(const World& world, const Projection& view, double seconds)>;
     void setFrameSource(FrameSource source);
+    // Whether a laid overlay may stay on the page through a tick that fades
+    // nothing (the default), or is lifted before every tick: both give the
+    // same pages, the first with less work.
+    void setOverlayKeptLaid(bool kept) { overlayKeptLaid_ = kept; }
     // Asks the frame source now and takes its frame whatever it changed; for
     // a new presentation, after which the display is to be cleared.
     void refreshFrame(const RowTable& echo);
@@ -192,6 +196,10 @@ private:
     // after, so that no old ring stays behind.
     void liftOverlay(const RowTable& display);
     void layOverlay(const RowTable& display);
+    // After a tick the laid overlay stayed on the page through: what lies
+    // under each pixel of it that the tick wrote over, and the overlay put
+    // back there when it is to be laid again as it was.
+    void settleOverlay(const RowTable& display, bool again);
     // Centred, north up and unsteered, the overlay is put back over the
     // display where the reveal wrote over it.
     void stampOverlay(const RowTable& display);
@@ -202,6 +210,8 @@ private:
     std::vector<uint32_t> stampAt_;  // y * width + x
     std::vector<uint8_t> stampCode_;
     std::vector<uint8_t> overlayUnder_;  // under each pixel of the stamp, while laid
+    bool overlayLaid_ = false, overlayKeptLaid_ = true;
+    bool stampKeepable_ = false;  // every pixel of the stamp in the overlay's own code
     SpokeSink spokeSink_;
     RevealSink revealSink_;
     LandGrid land_;

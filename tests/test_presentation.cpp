@@ -212,6 +212,51 @@ TEST(Presentation, TrueMotionMovesTheOriginAlongTheTrackAndResetsAtThreeQuarters
     EXPECT_NEAR(p.origin().x, 100 + after, 2.5);
 }
 
+TEST(Presentation, TheOverlayKeptOnThePageThroughTicksLeavesThePagesOfLiftingItEveryTick)
+{
+    // Head up and off the centre, turning, with rings, a ship, land, sea
+    // clutter and a range change on the way: every shown page the same byte
+    // for byte, whether the laid overlay stays through the ticks that fade
+    // nothing or is lifted before each.
+    IslandMap map({{51.03, 1.52}}, 400, 30);
+    Scenario s = underWay(0, 14);
+    s.radar.ringsNm = 1;
+    s.radar.timeFactor = 10;
+    s.coast.kind = CoastKind::GeoJson;
+    s.coast.file = map.path();
+    s.clutter.seaState = 3;
+    HelmOrder order;
+    order.courseGiven = true;
+    order.timeS = 5;
+    order.course = 140;
+    s.orders.push_back(order);
+    TargetSettings ship;
+    ship.latitude = 51.02;
+    ship.longitude = 1.47;
+    ship.course = 200;
+    ship.speedKn = 15;
+    ship.type = "ship_5000gt";
+    s.targets.push_back(ship);
+    s.display.orientation = Orientation::HeadUp;
+    s.display.offsetNorth = -0.4;
+    PresentedSweep kept(s), lifted(s);
+    lifted.sweep.setOverlayKeptLaid(false);
+    int shown = 0;
+    for (int t = 0; t < 1500; ++t) {
+        if (t == 700)
+            for (PresentedSweep* p : {&kept, &lifted})
+                p->sweep.setView(p->echo.rows, p->sweep.scene().projection().centre(), 1.5);
+        const bool a = kept.sweep.tick(kept.echo.rows, kept.display.rows);
+        const bool b = lifted.sweep.tick(lifted.echo.rows, lifted.display.rows);
+        ASSERT_EQ(a, b);
+        if (!a)
+            continue;
+        ++shown;
+        ASSERT_TRUE(kept.display.bytes == lifted.display.bytes) << "tick " << t;
+    }
+    EXPECT_GT(shown, 1000);
+}
+
 TEST(Presentation, OffCentreAnEchoKeepsItsTrueRangeAndBearingFromOwnShip)
 {
     Scenario s = underWay(0, 0);
