@@ -21,6 +21,16 @@ inline GeoPoint direct(GeoPoint from, double bearing, double metres)
     return p;
 }
 
+// An order to come round onto course at timeS.
+inline HelmOrder courseOrder(double timeS, double course)
+{
+    HelmOrder order;
+    order.timeS = timeS;
+    order.courseGiven = true;
+    order.course = course;
+    return order;
+}
+
 // A 400 x 400 page of its own, all 0.
 struct Page {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(400 * 400, 0);

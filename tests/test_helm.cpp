@@ -52,15 +52,6 @@ Scenario withOrders(GeoPoint start, double course, double speedKn, double timeFa
     return s;
 }
 
-HelmOrder courseOrder(double timeS, double course)
-{
-    HelmOrder o;
-    o.timeS = timeS;
-    o.courseGiven = true;
-    o.course = course;
-    return o;
-}
-
 }  // namespace
 
 TEST(Helm, AfterAScriptedOrderTheHeadingFollowsTheRateOfTurnTheShortWayRound)

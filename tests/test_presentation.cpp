@@ -142,11 +142,7 @@ TEST(Presentation, TheHeadingLineFollowsTheBowAfterAScriptedOrderInEveryOrientat
     for (const auto& c : cases) {
         Scenario s = underWay(0, 12);
         s.radar.timeFactor = 30;
-        HelmOrder order;
-        order.courseGiven = true;
-        order.timeS = 10;
-        order.course = 90;
-        s.orders.push_back(order);
+        s.orders.push_back(courseOrder(10, 90));
         auto sweep = std::make_unique<ScenarioSweep>(std::make_unique<Scene>(s));
         DisplaySettings settings;
         settings.orientation = c.orientation;
@@ -225,11 +221,7 @@ TEST(Presentation, TheOverlayKeptOnThePageThroughTicksLeavesThePagesOfLiftingItE
     s.coast.kind = CoastKind::GeoJson;
     s.coast.file = map.path();
     s.clutter.seaState = 3;
-    HelmOrder order;
-    order.courseGiven = true;
-    order.timeS = 5;
-    order.course = 140;
-    s.orders.push_back(order);
+    s.orders.push_back(courseOrder(5, 140));
     TargetSettings ship;
     ship.latitude = 51.02;
     ship.longitude = 1.47;
