@@ -46,6 +46,7 @@ int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, const Option
     try {
         Application->SetTitle("Tarnscope");
         const QtMessageHandler previous = qInstallMessageHandler(displayStartupMessages);
+        TApplication::PaintInSmallParts();
         Application->Initialize(argc, argv);
         qInstallMessageHandler(previous);
         Application->CreateForm(Form1);

@@ -65,6 +65,15 @@ TApplication::~TApplication()
     (void)qtApp_.release();
 }
 
+void TApplication::PaintInSmallParts()
+{
+    // With shared memory, Qt waits until the server has read the last frame
+    // before it paints into the image again: a round trip and a wake-up per
+    // frame, dearer than sending the few thousand pixels a frame changes.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 void TApplication::Initialize(int& argc, char** argv)
 {
     if (!QApplication::instance())

@@ -85,6 +85,11 @@ public:
 
     // Makes the toolkit ready; creates the Qt application unless one exists.
     void Initialize(int& argc, char** argv);
+    // Before Initialize: the program's frames each change a small part of
+    // the window, so on X11 the changed pixels go to the server with each
+    // frame rather than through shared memory, which costs a round trip to
+    // the server before every paint (unless QT_XCB_NO_MITSHM is set already).
+    static void PaintInSmallParts();
     // Creates a form owned by the application and stores it in reference
     // before the form's creation handler runs. The first form is the main form.
     template <class T>
