@@ -512,8 +512,10 @@ void ShowScenarioFrame()
     for (const auto& [handle, overlay] : frameOverlays)
         if (overlay.draw)
             overlay.draw(displayPage());
-    Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->FPages[kDisplayPage]);
+    // The status line first: its label then repaints with the picture, in
+    // the one paint the picture's change starts, not in a paint of its own.
     updateStatus();
+    Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->FPages[kDisplayPage]);
 }
 
 TStatusBar* ScenarioStatusBar() { return controls.status; }
