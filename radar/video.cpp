@@ -338,8 +338,11 @@ double VideoModel::landSlice(double r, double px, double py, double height, doub
         static_cast<int64_t>(std::floor(((px - kDisplayCentre) * metresPerPixel_ + groundEastM_) / patchM)));
     const uint64_t iy = static_cast<uint64_t>(
         static_cast<int64_t>(std::floor(((py - kDisplayCentre) * metresPerPixel_ + groundNorthM_) / patchM)));
+    // East index ^ north index << 32: a patch west of the start has an east
+    // index with its high bits set, which an OR would let hide the north one.
+    const uint64_t patch = ix ^ iy << 32;
     const double texture =
-        -0.5 * std::log(uniform(seed_, ix | iy << 32, 0, kStreamLand) * uniform(seed_, ix | iy << 32, 1, kStreamLand));
+        -0.5 * std::log(uniform(seed_, patch, 0, kStreamLand) * uniform(seed_, patch, 1, kStreamLand));
     return toLinear(snr) * texture;
 }
 

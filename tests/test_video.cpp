@@ -300,16 +300,28 @@ TEST(VideoShadow, AnIslandHidesTheShipAndTheLandBehindIt)
     }
 }
 
+// Land north of shoreNm on a displayNm display, rising 1 m in 20 m inland,
+// and the page the whole disc of one turn makes of it.
+struct RisingCoast {
+    double shoreY;
+    LandGrid land;
+    Page page;
+    RisingCoast(double displayNm, double shoreNm)
+        : shoreY(kDisplayCentre + shoreNm * kDisplayRadius / displayNm), land(landFrom([&](double, double y) -> float {
+              const double mPerPx = displayNm * kNm / kDisplayRadius;
+              return y > shoreY ? static_cast<float>(1 + (y - shoreY) * mPerPx / 20) : 0.0f;
+          }))
+    {
+        Radar r(radar::Band::X, displayNm, &land);
+        page = r.page(3);
+    }
+};
+
 TEST(VideoLand, ACoastFacingTheRadarIsFilledAndOpenWaterIsDark)
 {
-    // Land north of 4 nm on a 12 nm display, rising 1 m in 20 m inland.
-    const double mPerPx = 12 * kNm / kDisplayRadius;
-    const double shoreY = kDisplayCentre + 4 * kNm / mPerPx;
-    const LandGrid land = landFrom([&](double, double y) -> float {
-        return y > shoreY ? static_cast<float>(1 + (y - shoreY) * mPerPx / 20) : 0.0f;
-    });
-    Radar r(radar::Band::X, 12, &land);
-    const Page page = r.page(3);
+    const RisingCoast coast(12, 4);
+    const double shoreY = coast.shoreY;
+    const Page& page = coast.page;
     int landPixels = 0, landLit = 0, waterPixels = 0, waterLit = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x) {
@@ -329,6 +341,42 @@ TEST(VideoLand, ACoastFacingTheRadarIsFilledAndOpenWaterIsDark)
     EXPECT_GE(landLit, landPixels * 9 / 10);
     // Open water: the receiver's false alarms, 1 in 10,000 cells.
     EXPECT_LE(waterLit, waterPixels / 1000);
+}
+
+TEST(VideoLand, TheLandsGrainIsTheSameEitherSideOfTheRadar)
+{
+    // Land north of 0.5 nm on the 1.5 nm scale. Its grain (the faces' texture) is
+    // drawn per patch of ground: west of the radar, where the patches'
+    // east index is negative, it must still change from patch to patch
+    // northward, not run in streaks down the columns.
+    const RisingCoast coast(1.5, 0.5);
+    const double shoreY = coast.shoreY;
+    const Page& page = coast.page;
+    // Mean step in brightness to the next pixel north and to the next east,
+    // on land, in a band west of the radar and one east of it.
+    struct Steps {
+        double north = 0, east = 0;
+    };
+    const auto steps = [&](int x0, int x1) {
+        Steps s;
+        int n = 0;
+        for (int y = static_cast<int>(shoreY) + 10; y < 340; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const int c = page.at(x, y), north = page.at(x, y + 1), east = page.at(x + 1, y);
+                if (c == 0 || north == 0 || east == 0)
+                    continue;
+                s.north += std::abs(c - north);
+                s.east += std::abs(c - east);
+                ++n;
+            }
+        EXPECT_GT(n, 5000);
+        s.north /= n;
+        s.east /= n;
+        return s;
+    };
+    const Steps west = steps(90, 180), east = steps(220, 310);
+    EXPECT_GT(west.north, 0.7 * west.east);
+    EXPECT_GT(west.north, 0.7 * east.north);
 }
 
 TEST(VideoSea, SeaClutterNeverLiesOnLandAndIsDenserUpwind)
