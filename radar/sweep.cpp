@@ -443,39 +443,37 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
     return show;
 }
 
+template <class Visit>
+void ScenarioSweep::visitStamp(const RowTable& display, Visit visit) const
+{
+    // The page's rows follow each other, so y * width + x is an offset from
+    // its first. Plain pointers: a byte written to the page could otherwise
+    // be any vector's size, reloaded at every turn.
+    uint8_t* page = display[0];
+    const uint32_t* at = stampAt_.data();
+    for (size_t i = 0, n = stampAt_.size(); i < n; ++i)
+        visit(page[at[i]], i);
+}
+
 void ScenarioSweep::liftOverlay(const RowTable& display)
 {
     // What lies under the overlay goes back where layOverlay found it: the
     // pixels of the stamp, which only a lay or stamp after this refreshes.
-    // The page's rows follow each other, so y * width + x is an offset from
-    // its first.
-    // (The loops below read through plain pointers: a byte written to the
-    // page could otherwise be any vector's size, reloaded at every turn.)
-    if (overlayUnder_.size() == stampAt_.size() && display.width() == kPageWidth && display.height() == kPageRows) {
-        uint8_t* page = display[0];
-        const uint32_t* at = stampAt_.data();
-        const uint8_t* under = overlayUnder_.data();
-        for (size_t i = 0, n = stampAt_.size(); i < n; ++i)
-            page[at[i]] = under[i];
-    }
+    if (overlayUnder_.size() == stampAt_.size() && display.width() == kPageWidth && display.height() == kPageRows)
+        visitStamp(display, [under = overlayUnder_.data()](uint8_t& pixel, size_t i) { pixel = under[i]; });
     overlayUnder_.clear();
     overlayLaid_ = false;
 }
 
 void ScenarioSweep::settleOverlay(const RowTable& display, bool again)
 {
-    uint8_t* page = display[0];
-    const uint32_t* at = stampAt_.data();
-    const uint8_t* code = stampCode_.data();
-    uint8_t* under = overlayUnder_.data();
-    for (size_t i = 0, n = stampAt_.size(); i < n; ++i) {
-        uint8_t& pixel = page[at[i]];
+    visitStamp(display, [code = stampCode_.data(), under = overlayUnder_.data(), again](uint8_t& pixel, size_t i) {
         if (pixel != code[i]) {
             under[i] = pixel;
             if (again)
                 pixel = code[i];
         }
-    }
+    });
 }
 
 bool ScenarioSweep::refreshOverlay(const RowTable& display)
@@ -507,11 +505,7 @@ void ScenarioSweep::stampOverlay(const RowTable& display)
         scene_->drawOverlay(display);
         return;
     }
-    uint8_t* page = display[0];
-    const uint32_t* at = stampAt_.data();
-    const uint8_t* code = stampCode_.data();
-    for (size_t i = 0, n = stampAt_.size(); i < n; ++i)
-        page[at[i]] = code[i];
+    visitStamp(display, [code = stampCode_.data()](uint8_t& pixel, size_t i) { pixel = code[i]; });
 }
 
 void ScenarioSweep::layOverlay(const RowTable& display)
@@ -521,15 +515,10 @@ void ScenarioSweep::layOverlay(const RowTable& display)
         return;
     }
     overlayUnder_.resize(stampAt_.size());
-    uint8_t* page = display[0];
-    const uint32_t* at = stampAt_.data();
-    const uint8_t* code = stampCode_.data();
-    uint8_t* under = overlayUnder_.data();
-    for (size_t i = 0, n = stampAt_.size(); i < n; ++i) {
-        uint8_t& pixel = page[at[i]];
+    visitStamp(display, [code = stampCode_.data(), under = overlayUnder_.data()](uint8_t& pixel, size_t i) {
         under[i] = pixel;
         pixel = code[i];
-    }
+    });
     overlayLaid_ = true;
 }
 

@@ -191,6 +191,10 @@ private:
     // The beam's centre, reach and trace of the last tick, for the trace to
     // be painted over when own ship's origin has moved since.
     int32_t beamX_ = kDisplayCentre, beamY_ = kDisplayCentre, beamReach_ = kDisplayRadius;
+    // visit(pixel, i) for each pixel of the stamp on the page, i its index
+    // in stampAt_ (and stampCode_, overlayUnder_).
+    template <class Visit>
+    void visitStamp(const RowTable& display, Visit visit) const;
     // Off the centre the overlay moves with own ship: it is lifted off the
     // display before each tick (what it covered put back) and drawn again
     // after, so that no old ring stays behind.
