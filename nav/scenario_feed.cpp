@@ -161,9 +161,13 @@ void ScenarioFeed::staticData(const Ship& ship, std::vector<std::string>& out)
         rest.dimensions = dimensionsOf(t);
         messages.push_back(rest);
     }
+    // Both parts of message 24 go out on one channel: a receiver pairs part B
+    // with the part A it heard on the same channel, and shows no name for a
+    // pair split across the two.
+    const char channel = nextChannel();
     for (const AisMessage& message : messages) {
         const AisArmoured payload = EncodeAis(message);
-        std::vector<std::string> lines = AivdmSentences(payload, nextChannel(), sequenceId_);
+        std::vector<std::string> lines = AivdmSentences(payload, channel, sequenceId_);
         if (lines.size() > 1)
             sequenceId_ = (sequenceId_ + 1) % 10;
         for (std::string& line : lines)

@@ -19,8 +19,9 @@
 // speeds are those of the world at the report's second; the message's UTC
 // second is that second's.
 //
-// The AIS channel alternates A, B, A, ... from one message to the next, and
-// the sequential message id of multi-sentence messages (message 5) turns over
+// The AIS channel alternates A, B, A, ... from one transmission to the next
+// (a position report, message 5, or the pair 24 A and 24 B, whose parts share
+// one channel), and the sequential message id of multi-sentence messages (message 5) turns over
 // 0 .. 9.
 #pragma once
 

@@ -18,9 +18,11 @@
 #include <unistd.h>
 
 // gpsdecode's JSON, one object a message, for the sentences on its standard
-// input: unscaled (-u, the fields as sent) and 24A and 24B reported
-// separately (-s). A missing gpsdecode fails the test that asked.
-inline std::vector<nlohmann::json> Gpsdecode(const std::vector<std::string>& sentences)
+// input: unscaled (-u, the fields as sent) and, with split24, 24A and 24B
+// reported separately (-s). Without it gpsdecode does what gpsd does: it holds
+// a part A and reports it with the part B that follows on the same channel.
+// A missing gpsdecode fails the test that asked.
+inline std::vector<nlohmann::json> Gpsdecode(const std::vector<std::string>& sentences, bool split24 = true)
 {
     std::string exe;
     const char* path = std::getenv("PATH");
@@ -42,7 +44,7 @@ inline std::vector<nlohmann::json> Gpsdecode(const std::vector<std::string>& sen
         for (const std::string& s : sentences)
             out << s;
     }
-    const std::string command = "'" + exe + "' -j -u -s < '" + input.string() + "'";
+    const std::string command = "'" + exe + "' -j -u" + (split24 ? " -s" : "") + " < '" + input.string() + "'";
     std::vector<nlohmann::json> decoded;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         std::string line;

@@ -286,10 +286,9 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
     // The midnight passed: the date of the last fix is the 1st of March.
     EXPECT_NE(lines[lines.size() - 4].find(",010324,"), std::string::npos) << lines[lines.size() - 4];
 
-    // The channel alternates, and multi-sentence messages turn their ids over.
+    // Multi-sentence messages turn their ids over.
     int expectedId = 0;
     for (size_t k = 0; k < sent.size(); ++k) {
-        EXPECT_EQ(sent[k].channel, k % 2 ? 'B' : 'A') << k;
         if (sent[k].lines.size() > 1) {
             EXPECT_EQ(sent[k].sequenceId, std::to_string(expectedId)) << k;
             expectedId = (expectedId + 1) % 10;
@@ -304,6 +303,22 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
         aisLines.insert(aisLines.end(), m.lines.begin(), m.lines.end());
     const std::vector<json> decoded = Gpsdecode(aisLines);
     ASSERT_EQ(decoded.size(), sent.size()) << "gpsdecode did not decode every message";
+
+    // The channel alternates from one transmission to the next; a 24B goes out
+    // on its 24A's channel, where a receiver pairs the two.
+    char expectedChannel = 'A';
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const bool partB = decoded[k].value("type", 0) == 24 && decoded[k].value("part", "") != "A";
+        if (partB) {
+            ASSERT_GT(k, 0u);
+            EXPECT_EQ(sent[k].channel, sent[k - 1].channel) << k;
+            EXPECT_EQ(decoded[k - 1].value("part", ""), "A") << k;
+            EXPECT_EQ(decoded[k - 1].value("mmsi", 0u), decoded[k].value("mmsi", 0u)) << k;
+            continue;
+        }
+        EXPECT_EQ(sent[k].channel, expectedChannel) << k;
+        expectedChannel = expectedChannel == 'A' ? 'B' : 'A';
+    }
 
     // Which target each MMSI is: the coaster's own, the rest 200000000 + their
     // number; the buoy and the rib send nothing.
@@ -348,7 +363,8 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
                 std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
                 EXPECT_EQ(j.value("shipname", "-"), upper);
             }
-            if (type == 5 || j.value("part", "") == "B") {
+            // gpsdecode leaves the part out of a 24B it joined to its 24A.
+            if (type == 5 || j.value("part", "") != "A") {
                 EXPECT_EQ(j.value("callsign", "-"), target.callSign);
                 EXPECT_EQ(j.value("shiptype", -1), target.shipType);
                 EXPECT_EQ(j.value("to_bow", 0) + j.value("to_stern", 0), std::lround(target.lengthM));
@@ -375,6 +391,22 @@ TEST_F(NmeaFeed, FileHoldsOwnShipAndAisWhereAndWhenTheSceneHasThem)
         EXPECT_GT(list.back().first + expectedInterval(classA, list.back().second), kRunSeconds);
         EXPECT_EQ(statics[mmsi], (std::vector<int64_t>{list.front().first, list.front().first + 360}));
     }
+    // A receiver that joins the parts, as gpsd does, shows the class B
+    // yacht's name with its call sign: one report for each 24A and 24B.
+    std::vector<std::string> class24;
+    for (size_t k = 0; k < sent.size(); ++k)
+        if (decoded[k].value("type", 0) == 24)
+            class24.insert(class24.end(), sent[k].lines.begin(), sent[k].lines.end());
+    const std::vector<json> joined = Gpsdecode(class24, /*split24=*/false);
+    EXPECT_EQ(joined.size(), statics[200000006].size());
+    ASSERT_EQ(class24.size(), 2 * joined.size()) << "gpsdecode did not join every 24A to its 24B";
+    for (const json& j : joined) {
+        EXPECT_EQ(j.value("mmsi", 0u), 200000006u);
+        EXPECT_EQ(j.value("shipname", "-"), "YACHT");
+        EXPECT_EQ(j.value("callsign", "-"), scenario.targets[5].callSign);
+        EXPECT_EQ(j.value("shiptype", -1), scenario.targets[5].shipType);
+    }
+
     // The inbound ferry reported under way and then stopped.
     const auto& ferry = reports[200000005];
     EXPECT_GT(std::count_if(ferry.begin(), ferry.end(), [](auto& r) { return r.second > 0; }), 1);
