@@ -223,6 +223,110 @@ TEST(Scene, GeoJsonSquareIslandShowsItsFaceWhereTheProjectionPutsIt)
     EXPECT_EQ(water, 0);
 }
 
+// The ground hides a ship from the antenna whatever way the antenna points:
+// behind a steep island the ship's echo is gone as soon as its hull's
+// bearings all lie within the island's outline, not a beamwidth later, and
+// it is back once clear of it.
+TEST(Scene, AShipBehindASteepIslandIsNeverPaintedWhileItsBearingLiesWithinTheIsland)
+{
+    const GeoPoint radar{43.30, 5.35};
+    // A round island 0.16 nm across, 0.8 nm north, standing 120 m straight
+    // out of the sea.
+    const GeoPoint middle = direct(radar, 0, 0.8 * kMetresPerNm);
+    std::vector<GeoPoint> outline;
+    for (int k = 0; k <= 16; ++k)
+        outline.push_back(direct(middle, 22.5 * (k % 16), 0.08 * kMetresPerNm));
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("steep-" + std::to_string(::getpid()) + ".geojson")).string();
+    {
+        std::ofstream out(file);
+        out.precision(12);
+        out << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[)";
+        for (size_t k = 0; k < outline.size(); ++k)
+            out << (k ? "," : "") << "[" << outline[k].longitude << "," << outline[k].latitude << "]";
+        out << "]]}}";
+    }
+    // The bearings the outline spans from the radar, GeographicLib's.
+    double lo = 360, hi = -360;
+    for (const GeoPoint& p : outline) {
+        double s12 = 0, azi1 = 0, azi2 = 0;
+        wgs84().Inverse(radar.latitude, radar.longitude, p.latitude, p.longitude, s12, azi1, azi2);
+        lo = std::min(lo, azi1);
+        hi = std::max(hi, azi1);
+    }
+    ASSERT_GT(hi - lo, 10);
+    Scenario s = baseScenario(radar, 1.5);
+    s.coast.kind = CoastKind::GeoJson;
+    s.coast.file = file;
+    s.coast.landHeightM = 120;
+    s.coast.landRampNm = 0;
+    // A strong small ship crossing behind it from east to west at 1.3 nm.
+    TargetSettings ship;
+    const GeoPoint start = direct(direct(radar, 0, 1.3 * kMetresPerNm), 90, 0.35 * kMetresPerNm);
+    ship.latitude = start.latitude;
+    ship.longitude = start.longitude;
+    ship.course = 270;
+    ship.speedKn = 12;
+    ship.lengthM = 20;
+    ship.rcsM2 = 1000;
+    ship.heightM = 8;
+    s.targets.push_back(ship);
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
+    std::filesystem::remove(file);
+    // Within the outline by the angle a cell of the land grid (half a page
+    // pixel) spans at the island's near side, and half a spoke.
+    const double marginDeg = (sweep.scene().projection().metresPerPixel() / 2) / (0.72 * kMetresPerNm) * 180 / M_PI +
+                             180.0 / radar::kSpokesPerTurn;
+    int hiddenSpokes = 0, paintedHidden = 0, clearTurns = 0, paintedClearSpokes = 0;
+    int64_t lastClearTurn = -1;
+    sweep.setSpokeSink([&](const SpokeVideo& v) {
+        const GeoPoint at = sweep.scene().world().targetPosition(0, v.seconds);
+        double rangeM = 0, bearing = 0, azi2 = 0;
+        wgs84().Inverse(radar.latitude, radar.longitude, at.latitude, at.longitude, rangeM, bearing, azi2);
+        const double spokeDeg = v.index * 360.0 / v.spokesPerTurn;
+        if (std::abs(std::remainder(spokeDeg - bearing, 360.0)) > 6)
+            return;
+        // The hull's ends, across the line of sight.
+        double first = 360, last = -360;
+        for (double along : {-ship.lengthM / 2, ship.lengthM / 2}) {
+            const GeoPoint end = direct(at, 270, along);
+            double s12 = 0, azi1 = 0, a2 = 0;
+            wgs84().Inverse(radar.latitude, radar.longitude, end.latitude, end.longitude, s12, azi1, a2);
+            first = std::min(first, azi1);
+            last = std::max(last, azi1);
+        }
+        const int c0 = static_cast<int>((rangeM - 30) / v.cellMetres);
+        const int c1 = static_cast<int>((rangeM + 60) / v.cellMetres);
+        int lit = 0;
+        for (int c = c0; c <= c1; ++c)
+            lit += v.cells[static_cast<size_t>(c)] != 0;
+        const bool painted = lit >= 2;
+        if (first > lo + marginDeg && last < hi - marginDeg) {
+            ++hiddenSpokes;
+            paintedHidden += painted;
+            if (painted)
+                ADD_FAILURE() << "painted at bearing " << bearing << " within the island's " << lo << " .. " << hi;
+        } else if (bearing < lo - 4 || bearing > hi + 4) {
+            const int64_t turn = static_cast<int64_t>(v.seconds / s.radar.rotationS);
+            if (turn != lastClearTurn) {
+                ++clearTurns;
+                lastClearTurn = turn;
+            }
+            paintedClearSpokes += painted;
+        }
+    });
+    Page echo, display;
+    sweep.start(echo.rows);
+    // 0.7 nm at 12 kn: 210 s.
+    while (sweep.simulatedSeconds() < 210)
+        sweep.tick(echo.rows, display.rows);
+    EXPECT_GT(hiddenSpokes, 500);
+    EXPECT_EQ(paintedHidden, 0);
+    EXPECT_GT(clearTurns, 20);
+    // Clear of the island the ship paints an arc of spokes on every turn.
+    EXPECT_GT(paintedClearSpokes, 5 * clearTurns);
+}
+
 // A map's mistake is reported at its own line and column, and with the
 // place in the scenario that named the map.
 TEST(Scene, ABadMapNamesItsPlaceAndTheScenarioThatNamedIt)
