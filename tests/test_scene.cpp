@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -359,6 +360,78 @@ TEST(Sweep, FadeIntervalFollowsTheAfterglow)
         s.radar.afterglowS = c.afterglowS;
         ScenarioSweep sweep(std::make_unique<Scene>(s));
         EXPECT_EQ(sweep.fadeInterval(), c.interval) << c.afterglowS;
+    }
+}
+
+// The afterglow held: what the beam painted stays as it was until the beam
+// paints its place again, and then shows only what the new video holds
+// there; an afterglow of seconds fades it meanwhile.
+TEST(Sweep, AHeldAfterglowKeepsAnEchoUntilTheBeamPaintsItsPlaceAgain)
+{
+    for (const std::optional<double> afterglow : {std::optional<double>(), std::optional<double>(2.5)}) {
+        SCOPED_TRACE(afterglow ? "afterglow 2.5 s" : "hold");
+        const GeoPoint radar{51.0, 1.5};
+        Scenario s = baseScenario(radar, 0.75);
+        s.radar.afterglowS = afterglow;
+        // A ship running straight away east at 40 kn: 7.6 pixels a turn,
+        // more than its echo is deep, between the rings at 100 and 150 px.
+        TargetSettings ship;
+        const GeoPoint start = direct(radar, 90, 0.42 * kMetresPerNm);
+        ship.latitude = start.latitude;
+        ship.longitude = start.longitude;
+        ship.course = 90;
+        ship.speedKn = 40;
+        ship.lengthM = 20;
+        ship.rcsM2 = 500;
+        ship.heightM = 8;
+        s.targets.push_back(ship);
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
+        Page echo, display;
+        sweep.start(echo.rows);
+        const auto until = [&](uint64_t turn, double bearing) {
+            while (sweep.beamTurns(sweep.ticks()) < turn ||
+                   sweep.beamAngle(sweep.ticks()) * 360.0 / kAngleUnitsPerTurn < bearing)
+                sweep.tick(echo.rows, display.rows);
+        };
+        // The ship's path east of the radar, clear of the rings.
+        const auto box = [&](const Page& page) {
+            std::vector<uint8_t> pixels;
+            for (int y = kDisplayCentre - 8; y <= kDisplayCentre + 8; ++y)
+                for (int x = kDisplayCentre + 104; x <= kDisplayCentre + 146; ++x)
+                    pixels.push_back(page.at(x, y));
+            return pixels;
+        };
+        const auto brightness = [](const std::vector<uint8_t>& pixels) {
+            int sum = 0;
+            for (uint8_t p : pixels)
+                sum += p >> 5 == 7 ? p & 31 : 0;
+            return sum;
+        };
+        until(2, 100);
+        const std::vector<uint8_t> painted = box(display);
+        ASSERT_GT(brightness(painted), 50);
+        // Just before the beam comes round again.
+        until(3, 80);
+        if (afterglow)
+            EXPECT_LT(brightness(box(display)), brightness(painted) / 2);
+        else
+            EXPECT_EQ(box(display), painted);
+        // Just after: the display shows the new video (held, as it came;
+        // fading, a step or so dimmer already), and where the ship was,
+        // nothing.
+        until(3, 100);
+        const std::vector<uint8_t> now = box(display), video = box(echo);
+        int dark = 0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (painted[i] >> 5 == 7 && video[i] == 0) {
+                EXPECT_EQ(now[i], 0) << i;
+                ++dark;
+            }
+            if (video[i] != 0 && !afterglow) {
+                EXPECT_EQ(now[i], video[i]) << i;
+            }
+        }
+        EXPECT_GT(dark, 5);
     }
 }
 
