@@ -597,6 +597,16 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
     if (frameSource_ && counter == kFirstRadius)
         followFrame(echo, simulatedSeconds(n), false);
     scene_->moveTargets(simulatedSeconds(n));
+    // Held, nothing fades the pulse's pixels that no reveal painted over
+    // (past the last radius, or between the circles): they go dark as the
+    // next sweep begins.
+    if (counter == kFirstRadius && fadeInterval_ == 0 && ticks_ > 0)
+        for (int32_t y = 0; y < display.height(); ++y) {
+            uint8_t* row = display[y];
+            for (int32_t x = 0; x < display.width(); ++x)
+                if (row[x] == kScenePulseCode)
+                    row[x] = 0;
+        }
     // A new sweep of the ring: the video of the whole disc, for it to reveal.
     if (counter == kFirstRadius) {
         feedVideo(simulatedSeconds(n));

@@ -435,6 +435,25 @@ TEST(Sweep, AHeldAfterglowKeepsAnEchoUntilTheBeamPaintsItsPlaceAgain)
     }
 }
 
+// Held, the ring's pulse stays only where the ring is: the pixels of the
+// pulse that no reveal paints over go dark as the next sweep begins.
+TEST(Sweep, AHeldRingLeavesNoPulseBehind)
+{
+    Scenario s = baseScenario({51.0, 1.5}, 3);
+    s.radar.sweep = SweepKind::Ring;
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
+    Page echo, display;
+    sweep.start(echo.rows);
+    // A whole sweep (radii 10 to 190), and 20 ticks of the next.
+    for (int n = 0; n < 181 + 20; ++n)
+        sweep.tick(echo.rows, display.rows);
+    int left = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            left += display.at(x, y) == kScenePulseCode && std::hypot(x - 200.0, y - 200.0) > 40;
+    EXPECT_EQ(left, 0);
+}
+
 TEST(Sweep, TheTraceLiesAtTheBeamsBearing)
 {
     for (double rotation : {2.56, 0.5, 3.7}) {
