@@ -233,7 +233,7 @@ void EchoTrails::reveal(const ScenarioSweep& sweep, const RowTable& echo, const 
             }
         }
     }
-    if (sweep.ticks() % sweep.fadeInterval() == 0)
+    if (sweep.fadesOnTick(sweep.ticks()))
         restore(display);
 }
 

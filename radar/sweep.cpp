@@ -81,9 +81,12 @@ bool InRevealedSector(const RevealedSector& sector, int64_t dx, int64_t dy)
 ScenarioSweep::ScenarioSweep(std::unique_ptr<Scene> scene)
     : scene_(std::move(scene)),
       rotationMs_(std::max<int64_t>(1, std::llround(scene_->scenario().radar.rotationS * 1000))),
-      // A full-brightness echo takes 31 steps to go dark.
-      fadeInterval_(std::max<int32_t>(
-          1, static_cast<int32_t>(std::lround(scene_->scenario().radar.afterglowS * 1000 / kTickMs / 31))))
+      // A full-brightness echo takes 31 steps to go dark; a held afterglow
+      // takes none.
+      fadeInterval_(scene_->scenario().radar.afterglowS
+                        ? std::max<int32_t>(1, static_cast<int32_t>(std::lround(
+                                                   *scene_->scenario().radar.afterglowS * 1000 / kTickMs / 31)))
+                        : 0)
 {
     const Scenario& scenario = scene_->scenario();
     receiver_.configure({scenario.radar.gain, scenario.radar.seaControl, scenario.radar.rainControl}, 1, 0);
@@ -416,7 +419,7 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
     // differ from it afterwards are those written over, and hold what now
     // lies under them. The rest still cover what they covered.
     const bool beam = scene_->scenario().radar.sweep == SweepKind::Beam;
-    const bool keepLaid = overlayKeptLaid_ && overlayLaid_ && stampKeepable_ && beam && (ticks_ + 1) % fadeInterval_ != 0 &&
+    const bool keepLaid = overlayKeptLaid_ && overlayLaid_ && stampKeepable_ && beam && !fadesOnTick(ticks_ + 1) &&
                           overlayUnder_.size() == stampAt_.size() && display.width() == kPageWidth &&
                           display.height() == kPageRows;
     if (!keepLaid)
@@ -574,7 +577,7 @@ bool ScenarioSweep::beamTick(const RowTable& echo, const RowTable& display)
     }
     if (trace >= 1)
         DrawTrace(display, ox, oy, trace, vx, vy, kScenePulseCode);
-    if (n % fadeInterval_ == 0)
+    if (fadesOnTick(n))
         fade(display);
     ticks_ = n;
     if (revealSink_)
@@ -594,6 +597,16 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
     if (frameSource_ && counter == kFirstRadius)
         followFrame(echo, simulatedSeconds(n), false);
     scene_->moveTargets(simulatedSeconds(n));
+    // Held, nothing fades the pulse's pixels that no reveal painted over
+    // (past the last radius, or between the circles): they go dark as the
+    // next sweep begins.
+    if (counter == kFirstRadius && fadeInterval_ == 0 && ticks_ > 0)
+        for (int32_t y = 0; y < display.height(); ++y) {
+            uint8_t* row = display[y];
+            for (int32_t x = 0; x < display.width(); ++x)
+                if (row[x] == kScenePulseCode)
+                    row[x] = 0;
+        }
     // A new sweep of the ring: the video of the whole disc, for it to reveal.
     if (counter == kFirstRadius) {
         feedVideo(simulatedSeconds(n));
@@ -640,7 +653,7 @@ bool ScenarioSweep::ringTick(const RowTable& echo, const RowTable& display)
         [&](int32_t x, int32_t y) { return bands_[size_t(y) * kPageWidth + x]; });
     DrawThickCircle(bands, ox, oy, counter + kRingLead, 0, 0);
     DrawThickCircle(bands, ox, oy, counter, 0, 0);
-    if (n % fadeInterval_ == 0)
+    if (fadesOnTick(n))
         fade(display);
     ticks_ = n;
     if (++ringCounter_ > ringLastRadius()) {

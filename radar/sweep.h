@@ -108,8 +108,12 @@ public:
     uint32_t beamAngle(int64_t ticks) const;
     // Whole turns of the beam after n ticks.
     uint64_t beamTurns(int64_t ticks) const;
-    // The display fades one brightness step every this many ticks.
+    // The display fades one brightness step every this many ticks; 0 when
+    // the afterglow holds (the reveal replaces the pixels it sweeps and
+    // nothing else fades).
     int32_t fadeInterval() const { return fadeInterval_; }
+    // Whether tick n (counted from 1) fades the display a step.
+    bool fadesOnTick(int64_t n) const { return fadeInterval_ > 0 && n % fadeInterval_ == 0; }
     // Times the world was projected again to follow own ship.
     int64_t reprojections() const { return reprojections_; }
 

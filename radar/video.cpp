@@ -385,9 +385,11 @@ void VideoModel::hullShadows(double sinB, double cosB, int from)
     for (int k = from; k < kCellsPerSpoke; ++k) {
         const size_t kk = static_cast<size_t>(k);
         const double r = (k + 0.5) * cellM_;
+        hullShadow_[kk] = -1e30f;
         if (hullAngle != kMinusInfinity) {
             const double held = shadow_[kk] > -1e29f ? shadow_[kk] : kMinusInfinity;
             const double shadow = ha + r * hullAngle + r * r / twoA;
+            hullShadow_[kk] = static_cast<float>(shadow);
             if (shadow > held) {
                 shadow_[kk] = static_cast<float>(shadow);
                 if (land_ && onLand_[kk]) {
@@ -400,6 +402,21 @@ void VideoModel::hullShadows(double sinB, double cosB, int from)
         if (blockTop_[kk] > 0)
             hullAngle = std::max(hullAngle, (blockTop_[kk] - ha) / r - r / twoA);
     }
+}
+
+const VideoModel::LandSpoke& VideoModel::landSpoke(size_t spoke)
+{
+    LandSpoke& cached = landCache_[spoke];
+    if (cached.shadow.empty()) {
+        const std::array<float, kCellsPerSpoke> hulls = blockTop_;
+        blockTop_.fill(0);
+        terrain(directions().s[spoke], directions().c[spoke]);
+        blockTop_ = hulls;
+        cached.shadow.assign(shadow_.begin(), shadow_.end());
+        cached.slices.assign(land_slices_.begin(), land_slices_.end());
+        cached.onLand.assign(onLand_.begin(), onLand_.end());
+    }
+    return cached;
 }
 
 void VideoModel::spoke(int spoke, uint64_t turn, const Receiver& receiver, uint8_t* brightness)
@@ -426,6 +443,8 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
     struct Hit {
         int from, to;
         double snr;  // linear
+        int line;    // the spoke of the scatterer's own bearing
+        float shadow;  // the land's shadow line there, at the target's front
     };
     struct Painting {
         int front;
@@ -489,13 +508,14 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
             const double r = std::hypot(px, py);
             if (!(r > 0) || r >= rangeM_)
                 continue;
-            const double offset = std::atan2(px, py) / kDegToRad - spokeDeg;
-            const double snr = base - 40.0 * std::log10(r) + twoWayPatternDb(offset, radar_.beamwidthDeg);
+            const double bearing = std::atan2(px, py) / kDegToRad;
+            const double snr = base - 40.0 * std::log10(r) + twoWayPatternDb(bearing - spokeDeg, radar_.beamwidthDeg);
             if (snr < kFaintestDb)
                 continue;
             const int from = static_cast<int>(r / cellM_);
             const int to = std::min(kCellsPerSpoke - 1, static_cast<int>((r + pulseM_) / cellM_));
-            hits.push_back({from, to, toLinear(snr)});
+            const int line = static_cast<int>(std::lround(bearing * (kSpokesPerTurn / 360.0))) & (kSpokesPerTurn - 1);
+            hits.push_back({from, to, toLinear(snr), line, 0});
             p.front = std::min(p.front, from);
         }
         p.count = hits.size() - p.first;
@@ -527,6 +547,16 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         }
     }
 
+    // V4 for the targets: the ground hides a scatterer whatever way the
+    // antenna points, so its shadow line is the land's on the line of sight
+    // to it, the spoke of its own bearing, not this one's.
+    for (const Painting& p : paintings)
+        for (size_t h = p.first; h < p.first + p.count; ++h) {
+            Hit& hit = hits[h];
+            const size_t front = static_cast<size_t>(p.front);
+            hit.shadow = land_ ? landSpoke(static_cast<size_t>(hit.line)).shadow[front] : seaShadow_[front];
+        }
+
     // V3 and V4: out along the spoke, the shadow line and the land's faces.
     // Without a hull across the spoke they are the view's own, kept from the
     // first time the spoke was computed.
@@ -535,20 +565,10 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
     const auto firstBlocked = std::find_if(blockTop_.begin(), blockTop_.end(), [](float h) { return h > 0; });
     const int blockedFrom = static_cast<int>(firstBlocked - blockTop_.begin());
     if (land_) {
-        LandSpoke& cached = landCache_[si];
-        if (cached.shadow.empty()) {
-            std::array<float, kCellsPerSpoke> hulls = blockTop_;
-            blockTop_.fill(0);
-            terrain(sinB, cosB);
-            blockTop_ = hulls;
-            cached.shadow.assign(shadow_.begin(), shadow_.end());
-            cached.slices.assign(land_slices_.begin(), land_slices_.end());
-            cached.onLand.assign(onLand_.begin(), onLand_.end());
-        } else {
-            std::copy(cached.shadow.begin(), cached.shadow.end(), shadow_.begin());
-            std::copy(cached.slices.begin(), cached.slices.end(), land_slices_.begin());
-            std::copy(cached.onLand.begin(), cached.onLand.end(), onLand_.begin());
-        }
+        const LandSpoke& cached = landSpoke(si);
+        std::copy(cached.shadow.begin(), cached.shadow.end(), shadow_.begin());
+        std::copy(cached.slices.begin(), cached.slices.end(), land_slices_.begin());
+        std::copy(cached.onLand.begin(), cached.onLand.end(), onLand_.begin());
     } else {
         std::copy(seaShadow_.begin(), seaShadow_.end(), shadow_.begin());
         land_slices_.fill(0);
@@ -557,17 +577,21 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
     if (blockedFrom < kCellsPerSpoke)
         hullShadows(sinB, cosB, blockedFrom);
 
-    // V2: each target where its top rises over the shadow line at its front.
+    // V2: each scatterer where the target's top rises over the shadow line
+    // at its front: the land's on its line of sight, or a hull's nearer
+    // along the spoke.
     for (const Painting& p : paintings) {
-        const double shadow = shadow_[static_cast<size_t>(p.front)];
-        if (!(p.top > shadow))
-            continue;
-        double share = 1;
-        if (p.scatterer == Scatterer::Complex && shadow > p.top / 2)
-            share = (p.top - shadow) / (p.top / 2);
-        for (size_t h = p.first; h < p.first + p.count; ++h)
+        const double hull = p.front > blockedFrom ? hullShadow_[static_cast<size_t>(p.front)] : -1e30;
+        for (size_t h = p.first; h < p.first + p.count; ++h) {
+            const double shadow = std::max(static_cast<double>(hits[h].shadow), hull);
+            if (!(p.top > shadow))
+                continue;
+            double share = 1;
+            if (p.scatterer == Scatterer::Complex && shadow > p.top / 2)
+                share = (p.top - shadow) / (p.top / 2);
             for (int c = hits[h].from; c <= hits[h].to; ++c)
                 steady_[static_cast<size_t>(c)] += share * hits[h].snr;
+        }
     }
 
     // V5: the sea, on water in view. Each cell keeps only its scale here:

@@ -31,10 +31,15 @@
 // range r, for its height and kind), so a point target paints an arc of the
 // bearings where SNR + pattern stays over the threshold: about a beamwidth
 // at 6 dB over it, wider the stronger it is. Its echo lasts the pulse: it
-// lights every cell that meets r_j .. r_j + c tau / 2. A target returns only
-// where its top rises over the shadow line of V4 at its nearest cell along
-// the spoke; a complex target whose lower half lies in shadow keeps the share
-// (h - shadow) / (h / 2) of its echo.
+// lights every cell that meets r_j .. r_j + c tau / 2. A scatterer returns
+// only where the target's top rises over the shadow line of V4 at the
+// target's nearest cell along the spoke; a complex target whose lower half
+// lies in shadow keeps the share (h - shadow) / (h / 2) of its echo. The
+// land's shadow line is the one on the scatterer's own line of sight (the
+// spoke of bearing b_j): the ground hides it from the antenna whatever way
+// the antenna points, so a ship behind an island is gone from every spoke
+// once its bearing lies within the island's, not only from the spokes that
+// cross the island. The hulls' shadow lines are taken along the spoke.
 //
 // V3. Land
 //
@@ -316,6 +321,7 @@ private:
     std::array<double, kCellsPerSpoke> lossDb_{};
     std::array<float, kCellsPerSpoke> blockTop_{};
     std::array<float, kCellsPerSpoke> shadow_{};   // the shadow line before each cell, m
+    std::array<float, kCellsPerSpoke> hullShadow_{};  // the hulls' alone, from hullShadows' first cell on
     std::array<uint8_t, kCellsPerSpoke> onLand_{};
     std::array<float, kCellsPerSpoke> seaShadow_{};
     // The land's faces and the shadow line per spoke of the view without the
@@ -325,6 +331,9 @@ private:
         std::vector<uint8_t> onLand;
     };
     std::vector<LandSpoke> landCache_;
+    // The land's faces and shadow line of spoke `spoke`, worked out on first
+    // asking (the scratch of one spoke is overwritten then).
+    const LandSpoke& landSpoke(size_t spoke);
     std::array<float, kCellsPerSpoke> video_{};
 };
 

@@ -185,7 +185,8 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_FALSE(s.radar.ringsGiven);
     EXPECT_EQ(s.radar.sweep, SweepKind::Beam);
     EXPECT_EQ(s.radar.rotationS, 2.56);
-    EXPECT_EQ(s.radar.afterglowS, 2.5);
+    EXPECT_FALSE(s.radar.afterglowS);  // hold
+    EXPECT_FALSE(ParseScenario(kRadar + "afterglow_s = \"hold\"\n", "x.toml").radar.afterglowS);
     EXPECT_EQ(s.radar.timeFactor, 1);
     EXPECT_EQ(s.radar.seed, 1);
     EXPECT_EQ(s.radar.course, 0);
@@ -453,6 +454,8 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
         {kRadar + "sweep = \"fan\"\n", "sweep must be \"beam\" or \"ring\" (got \"fan\")", 4, 9},
         {kRadar + "rotation_s = 0.4\n", "rotation_s must be between 0.5 and 10", 4, 14},
         {kRadar + "afterglow_s = 61\n", "afterglow_s must be between 0.1 and 60", 4, 15},
+        {kRadar + "afterglow_s = \"held\"\n", "afterglow_s must be \"hold\" or a number of seconds (got \"held\")", 4, 15},
+        {kRadar + "afterglow_s = true\n", "afterglow_s must be \"hold\" or a number of seconds (got a boolean)", 4, 15},
         {kRadar + "time_factor = 0.5\n", "time_factor must be between 1 and 3600", 4, 15},
         {kRadar + "seed = 1.5\n", "seed must be an integer (got a floating-point number)", 4, 8},
         {kRadar + "seed = 99999999999999999999\n", "", 4, 0},

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -223,6 +224,110 @@ TEST(Scene, GeoJsonSquareIslandShowsItsFaceWhereTheProjectionPutsIt)
     EXPECT_EQ(water, 0);
 }
 
+// The ground hides a ship from the antenna whatever way the antenna points:
+// behind a steep island the ship's echo is gone as soon as its hull's
+// bearings all lie within the island's outline, not a beamwidth later, and
+// it is back once clear of it.
+TEST(Scene, AShipBehindASteepIslandIsNeverPaintedWhileItsBearingLiesWithinTheIsland)
+{
+    const GeoPoint radar{43.30, 5.35};
+    // A round island 0.16 nm across, 0.8 nm north, standing 120 m straight
+    // out of the sea.
+    const GeoPoint middle = direct(radar, 0, 0.8 * kMetresPerNm);
+    std::vector<GeoPoint> outline;
+    for (int k = 0; k <= 16; ++k)
+        outline.push_back(direct(middle, 22.5 * (k % 16), 0.08 * kMetresPerNm));
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("steep-" + std::to_string(::getpid()) + ".geojson")).string();
+    {
+        std::ofstream out(file);
+        out.precision(12);
+        out << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[)";
+        for (size_t k = 0; k < outline.size(); ++k)
+            out << (k ? "," : "") << "[" << outline[k].longitude << "," << outline[k].latitude << "]";
+        out << "]]}}";
+    }
+    // The bearings the outline spans from the radar, GeographicLib's.
+    double lo = 360, hi = -360;
+    for (const GeoPoint& p : outline) {
+        double s12 = 0, azi1 = 0, azi2 = 0;
+        wgs84().Inverse(radar.latitude, radar.longitude, p.latitude, p.longitude, s12, azi1, azi2);
+        lo = std::min(lo, azi1);
+        hi = std::max(hi, azi1);
+    }
+    ASSERT_GT(hi - lo, 10);
+    Scenario s = baseScenario(radar, 1.5);
+    s.coast.kind = CoastKind::GeoJson;
+    s.coast.file = file;
+    s.coast.landHeightM = 120;
+    s.coast.landRampNm = 0;
+    // A strong small ship crossing behind it from east to west at 1.3 nm.
+    TargetSettings ship;
+    const GeoPoint start = direct(direct(radar, 0, 1.3 * kMetresPerNm), 90, 0.35 * kMetresPerNm);
+    ship.latitude = start.latitude;
+    ship.longitude = start.longitude;
+    ship.course = 270;
+    ship.speedKn = 12;
+    ship.lengthM = 20;
+    ship.rcsM2 = 1000;
+    ship.heightM = 8;
+    s.targets.push_back(ship);
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
+    std::filesystem::remove(file);
+    // Within the outline by the angle a cell of the land grid (half a page
+    // pixel) spans at the island's near side, and half a spoke.
+    const double marginDeg = (sweep.scene().projection().metresPerPixel() / 2) / (0.72 * kMetresPerNm) * 180 / M_PI +
+                             180.0 / radar::kSpokesPerTurn;
+    int hiddenSpokes = 0, paintedHidden = 0, clearTurns = 0, paintedClearSpokes = 0;
+    int64_t lastClearTurn = -1;
+    sweep.setSpokeSink([&](const SpokeVideo& v) {
+        const GeoPoint at = sweep.scene().world().targetPosition(0, v.seconds);
+        double rangeM = 0, bearing = 0, azi2 = 0;
+        wgs84().Inverse(radar.latitude, radar.longitude, at.latitude, at.longitude, rangeM, bearing, azi2);
+        const double spokeDeg = v.index * 360.0 / v.spokesPerTurn;
+        if (std::abs(std::remainder(spokeDeg - bearing, 360.0)) > 6)
+            return;
+        // The hull's ends, across the line of sight.
+        double first = 360, last = -360;
+        for (double along : {-ship.lengthM / 2, ship.lengthM / 2}) {
+            const GeoPoint end = direct(at, 270, along);
+            double s12 = 0, azi1 = 0, a2 = 0;
+            wgs84().Inverse(radar.latitude, radar.longitude, end.latitude, end.longitude, s12, azi1, a2);
+            first = std::min(first, azi1);
+            last = std::max(last, azi1);
+        }
+        const int c0 = static_cast<int>((rangeM - 30) / v.cellMetres);
+        const int c1 = static_cast<int>((rangeM + 60) / v.cellMetres);
+        int lit = 0;
+        for (int c = c0; c <= c1; ++c)
+            lit += v.cells[static_cast<size_t>(c)] != 0;
+        const bool painted = lit >= 2;
+        if (first > lo + marginDeg && last < hi - marginDeg) {
+            ++hiddenSpokes;
+            paintedHidden += painted;
+            if (painted)
+                ADD_FAILURE() << "painted at bearing " << bearing << " within the island's " << lo << " .. " << hi;
+        } else if (bearing < lo - 4 || bearing > hi + 4) {
+            const int64_t turn = static_cast<int64_t>(v.seconds / s.radar.rotationS);
+            if (turn != lastClearTurn) {
+                ++clearTurns;
+                lastClearTurn = turn;
+            }
+            paintedClearSpokes += painted;
+        }
+    });
+    Page echo, display;
+    sweep.start(echo.rows);
+    // 0.7 nm at 12 kn: 210 s.
+    while (sweep.simulatedSeconds() < 210)
+        sweep.tick(echo.rows, display.rows);
+    EXPECT_GT(hiddenSpokes, 500);
+    EXPECT_EQ(paintedHidden, 0);
+    EXPECT_GT(clearTurns, 20);
+    // Clear of the island the ship paints an arc of spokes on every turn.
+    EXPECT_GT(paintedClearSpokes, 5 * clearTurns);
+}
+
 // A map's mistake is reported at its own line and column, and with the
 // place in the scenario that named the map.
 TEST(Scene, ABadMapNamesItsPlaceAndTheScenarioThatNamedIt)
@@ -256,6 +361,97 @@ TEST(Sweep, FadeIntervalFollowsTheAfterglow)
         ScenarioSweep sweep(std::make_unique<Scene>(s));
         EXPECT_EQ(sweep.fadeInterval(), c.interval) << c.afterglowS;
     }
+}
+
+// The afterglow held: what the beam painted stays as it was until the beam
+// paints its place again, and then shows only what the new video holds
+// there; an afterglow of seconds fades it meanwhile.
+TEST(Sweep, AHeldAfterglowKeepsAnEchoUntilTheBeamPaintsItsPlaceAgain)
+{
+    for (const std::optional<double> afterglow : {std::optional<double>(), std::optional<double>(2.5)}) {
+        SCOPED_TRACE(afterglow ? "afterglow 2.5 s" : "hold");
+        const GeoPoint radar{51.0, 1.5};
+        Scenario s = baseScenario(radar, 0.75);
+        s.radar.afterglowS = afterglow;
+        // A ship running straight away east at 40 kn: 7.6 pixels a turn,
+        // more than its echo is deep, between the rings at 100 and 150 px.
+        TargetSettings ship;
+        const GeoPoint start = direct(radar, 90, 0.42 * kMetresPerNm);
+        ship.latitude = start.latitude;
+        ship.longitude = start.longitude;
+        ship.course = 90;
+        ship.speedKn = 40;
+        ship.lengthM = 20;
+        ship.rcsM2 = 500;
+        ship.heightM = 8;
+        s.targets.push_back(ship);
+        ScenarioSweep sweep(std::make_unique<Scene>(s));
+        Page echo, display;
+        sweep.start(echo.rows);
+        const auto until = [&](uint64_t turn, double bearing) {
+            while (sweep.beamTurns(sweep.ticks()) < turn ||
+                   sweep.beamAngle(sweep.ticks()) * 360.0 / kAngleUnitsPerTurn < bearing)
+                sweep.tick(echo.rows, display.rows);
+        };
+        // The ship's path east of the radar, clear of the rings.
+        const auto box = [&](const Page& page) {
+            std::vector<uint8_t> pixels;
+            for (int y = kDisplayCentre - 8; y <= kDisplayCentre + 8; ++y)
+                for (int x = kDisplayCentre + 104; x <= kDisplayCentre + 146; ++x)
+                    pixels.push_back(page.at(x, y));
+            return pixels;
+        };
+        const auto brightness = [](const std::vector<uint8_t>& pixels) {
+            int sum = 0;
+            for (uint8_t p : pixels)
+                sum += p >> 5 == 7 ? p & 31 : 0;
+            return sum;
+        };
+        until(2, 100);
+        const std::vector<uint8_t> painted = box(display);
+        ASSERT_GT(brightness(painted), 50);
+        // Just before the beam comes round again.
+        until(3, 80);
+        if (afterglow)
+            EXPECT_LT(brightness(box(display)), brightness(painted) / 2);
+        else
+            EXPECT_EQ(box(display), painted);
+        // Just after: the display shows the new video (held, as it came;
+        // fading, a step or so dimmer already), and where the ship was,
+        // nothing.
+        until(3, 100);
+        const std::vector<uint8_t> now = box(display), video = box(echo);
+        int dark = 0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (painted[i] >> 5 == 7 && video[i] == 0) {
+                EXPECT_EQ(now[i], 0) << i;
+                ++dark;
+            }
+            if (video[i] != 0 && !afterglow) {
+                EXPECT_EQ(now[i], video[i]) << i;
+            }
+        }
+        EXPECT_GT(dark, 5);
+    }
+}
+
+// Held, the ring's pulse stays only where the ring is: the pixels of the
+// pulse that no reveal paints over go dark as the next sweep begins.
+TEST(Sweep, AHeldRingLeavesNoPulseBehind)
+{
+    Scenario s = baseScenario({51.0, 1.5}, 3);
+    s.radar.sweep = SweepKind::Ring;
+    ScenarioSweep sweep(std::make_unique<Scene>(s));
+    Page echo, display;
+    sweep.start(echo.rows);
+    // A whole sweep (radii 10 to 190), and 20 ticks of the next.
+    for (int n = 0; n < 181 + 20; ++n)
+        sweep.tick(echo.rows, display.rows);
+    int left = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            left += display.at(x, y) == kScenePulseCode && std::hypot(x - 200.0, y - 200.0) > 40;
+    EXPECT_EQ(left, 0);
 }
 
 TEST(Sweep, TheTraceLiesAtTheBeamsBearing)

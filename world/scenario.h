@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,7 +96,10 @@ struct RadarSettings {
     bool ringsGiven = false;  // rings_nm was in the file
     SweepKind sweep = SweepKind::Beam;
     double rotationS = 2.56;   // one turn of the beam
-    double afterglowS = 2.5;   // full brightness to dark
+    // The afterglow: none (hold), every echo stays as the beam painted it
+    // until the beam paints its place again; or the seconds from full
+    // brightness to dark over which the display fades.
+    std::optional<double> afterglowS;
     double timeFactor = 1;     // simulated seconds per real second
     int64_t seed = 1;          // clutter and noise
     // Own ship: the radar moves from (latitude, longitude) along the geodesic

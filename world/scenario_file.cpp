@@ -526,7 +526,15 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
             radar.failAtKey("sweep", "sweep must be \"beam\" or \"ring\" (got \"" + *sweep + "\")");
     }
     r.rotationS = radar.number("rotation_s", kMinRotationS, kMaxRotationS).value_or(r.rotationS);
-    r.afterglowS = radar.number("afterglow_s", kMinAfterglowS, kMaxAfterglowS).value_or(r.afterglowS);
+    if (const toml::node* afterglow = radar.node("afterglow_s"); afterglow && !afterglow->is_number()) {
+        const auto hold = afterglow->as_string();
+        if (!hold || hold->get() != "hold")
+            radar.failAt(*afterglow, "afterglow_s must be \"hold\" or a number of seconds (got " +
+                                         (hold ? "\"" + hold->get() + "\"" : typeName(*afterglow)) + ")");
+        r.afterglowS = std::nullopt;
+    } else {
+        r.afterglowS = radar.number("afterglow_s", kMinAfterglowS, kMaxAfterglowS);
+    }
     r.timeFactor = radar.number("time_factor", kMinTimeFactor, kMaxTimeFactor).value_or(r.timeFactor);
     r.seed = radar.integer("seed").value_or(r.seed);
     if (auto course = radar.number("course", 0, 360)) {
