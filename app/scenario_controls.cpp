@@ -126,6 +126,8 @@ void trackingKey(char key)
     case 'd': CancelSelectedTrack(); break;
     case 'v': ToggleTrackVectors(); break;
     case 'm': ToggleTrialManoeuvre(); break;
+    case '[': ChangeTrialDelay(-0.5); break;
+    case ']': ChangeTrialDelay(+0.5); break;
     default: return;
     }
     HideMarkers();
@@ -298,6 +300,13 @@ void changeControl(int OperatorControls::*which, int delta)
 // kMaxOrderSpeedKn, though a faster ship is slowed a knot at a time.
 void steer(double courseChange, double speedChange)
 {
+    // A trial manoeuvre asks and never orders: the keys set its course and
+    // speed instead, and its vectors are drawn again.
+    if (SteerTrial(courseChange, speedChange)) {
+        HideMarkers();
+        ShowScenarioFrame();
+        return;
+    }
     ScenarioSweep& sweep = *ActiveScenario();
     const World::Helm helm = sweep.scene().world().ownShipHelm();
     if (courseChange != 0) {
@@ -377,7 +386,9 @@ void keyPress(TObject*, char& key)
     case 'k':
     case 'd':
     case 'v':
-    case 'm': trackingKey(key); break;
+    case 'm':
+    case '[':
+    case ']': trackingKey(key); break;
     default: return;  // not ours: the focused control may have it
     }
     key = 0;

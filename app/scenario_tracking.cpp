@@ -7,9 +7,11 @@
 #include "scene.h"
 #include "sweep.h"
 #include "track_overlay.h"
+#include "trial.h"
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -21,7 +23,14 @@ struct State {
     TrackOverlay overlay;
     int selected = 0;
     MotionReference vectors = MotionReference::Relative;
-    bool trial = false;
+    // The trial manoeuvre while it is on: a course, a speed and the delay
+    // before the turn, asked about and never ordered.
+    struct Trial {
+        double courseDeg = 0;
+        double speedKn = 0;
+        double delayMin = 0;
+    };
+    std::optional<Trial> trial;
     std::string baseCaption;
     std::string shownAlarm;
     // The tracker's revision the shown alarms were counted at: they change
@@ -85,8 +94,7 @@ std::optional<EastNorth> trialVelocity()
     ScenarioSweep* sweep = ActiveScenario();
     if (!state.trial || !sweep)
         return std::nullopt;
-    const World::Helm helm = sweep->scene().world().ownShipHelm();
-    return VelocityOf(helm.orderedCourse, helm.orderedSpeedKn);
+    return VelocityOf(state.trial->courseDeg, state.trial->speedKn);
 }
 
 void draw(const RowTable& display)
@@ -233,19 +241,51 @@ void ToggleTrackVectors()
         state.vectors == MotionReference::Relative ? MotionReference::True : MotionReference::Relative;
 }
 
-void ToggleTrialManoeuvre() { state.trial = !state.trial; }
+void ToggleTrialManoeuvre()
+{
+    if (state.trial) {
+        state.trial.reset();
+        return;
+    }
+    ScenarioSweep* sweep = ActiveScenario();
+    if (!sweep)
+        return;
+    // It starts from what the helm is ordered now.
+    const World::Helm helm = sweep->scene().world().ownShipHelm();
+    state.trial = State::Trial{helm.orderedCourse, helm.orderedSpeedKn, 0};
+}
+
+bool SteerTrial(double courseChange, double speedChange)
+{
+    if (!state.trial)
+        return false;
+    State::Trial& trial = *state.trial;
+    trial.courseDeg = NormalisedBearing(trial.courseDeg + courseChange);
+    trial.speedKn = std::clamp(trial.speedKn + speedChange, 0.0, kMaxOrderSpeedKn);
+    return true;
+}
+
+bool ChangeTrialDelay(double minutes)
+{
+    if (!state.trial)
+        return false;
+    // Whole half minutes: the steps land on them whatever came before.
+    const double next = std::round((state.trial->delayMin + minutes) * 2) / 2;
+    state.trial->delayMin = std::clamp(next, 0.0, kMaxTrialDelayMin);
+    return true;
+}
 
 int SelectedTrack() { return state.selected; }
-bool TrialManoeuvreOn() { return state.trial; }
+bool TrialManoeuvreOn() { return state.trial.has_value(); }
 MotionReference TrackVectors() { return state.vectors; }
 
 std::string TrackDataBlock()
 {
     if (!state.tracking)
         return {};
-    std::string text;
-    if (state.trial)
-        text += "TRIAL   ";
+    std::string text = TrialText();
+    if (!text.empty())
+        text += "   ";
     const std::optional<TrackReport> track =
         state.selected != 0 ? state.tracking->tracker().track(state.selected) : std::nullopt;
     if (!track) {
@@ -259,11 +299,18 @@ std::string TrackDataBlock()
     text += format("%.1f kn  ", track->trueSpeedKn);
     CpaTcpa cpa{track->cpaNm, track->tcpaMin};
     if (state.trial) {
-        ScenarioSweep* sweep = ActiveScenario();
-        const World::Helm helm = sweep->scene().world().ownShipHelm();
-        for (const TrialResult& r : state.tracking->tracker().trialManoeuvre(helm.orderedCourse, helm.orderedSpeedKn))
-            if (r.id == track->id)
-                cpa = r.cpa;
+        const RadarSettings& radar = ActiveScenario()->scene().scenario().radar;
+        TrialOrder order;
+        order.courseDeg = state.trial->courseDeg;
+        order.speedKn = state.trial->speedKn;
+        order.delayS = state.trial->delayMin * 60;
+        order.rateOfTurnDegMin = radar.rateOfTurnDegMin;
+        order.steerageKn = radar.steerageKn;
+        const TrackerSettings& limits = state.tracking->tracker().settings();
+        const TrackReport only[] = {*track};
+        for (const TrialResult& r :
+             TrialResults(state.tracking->ownShip(), order, only, limits.cpaLimitNm, limits.tcpaLimitMin))
+            cpa = r.cpa;
     }
     text += format("CPA %.2f nm  ", cpa.cpaNm);
     text += format("TCPA %.1f min", cpa.tcpaMin);
@@ -274,6 +321,14 @@ std::string TrackDataBlock()
     if (track->alarms.lost)
         text += "  LOST";
     return text;
+}
+
+std::string TrialText()
+{
+    if (!state.trial)
+        return {};
+    return "TRIAL " + degrees(state.trial->courseDeg) + format(" %.1f kn", state.trial->speedKn) +
+           format(" in %.1f min", state.trial->delayMin);
 }
 
 std::string TrackAlarmTitle()

@@ -25,7 +25,15 @@ bool SelectNextTrack();                      // 'n'
 bool AcknowledgeTrackAlarms();               // 'k': every track's
 bool CancelSelectedTrack();                  // 'd'
 void ToggleTrackVectors();                   // 'v': relative / true
-void ToggleTrialManoeuvre();                 // 'm'
+// 'm': on, starting from the course and speed the helm is ordered, with no
+// delay; off, and nothing of it is left. The helm never hears of it.
+void ToggleTrialManoeuvre();
+// While the trial is on: its course by degrees (positive to starboard) and
+// its speed by knots (0 .. kMaxOrderSpeedKn), for the arrow keys; its delay
+// by minutes (0 .. kMaxTrialDelayMin, in half minutes), for '[' and ']'.
+// False, and nothing done, while it is off.
+bool SteerTrial(double courseChange, double speedChange);
+bool ChangeTrialDelay(double minutes);
 constexpr double kSelectPixels = 10;
 
 int SelectedTrack();  // 0: none
@@ -33,9 +41,12 @@ bool TrialManoeuvreOn();
 MotionReference TrackVectors();
 
 // The selected track's data block: ID, range, bearing, true course and
-// speed, CPA and TCPA, and its alarms; "TRIAL" and the trial's CPA/TCPA while
-// the trial manoeuvre is on. Empty with nothing to say.
+// speed, CPA and TCPA, and its alarms; the trial (TrialText) and the trial's
+// CPA/TCPA while the trial manoeuvre is on. Empty with nothing to say.
 std::string TrackDataBlock();
+// "TRIAL 060.0° 12.0 kn in 1.5 min" while the trial manoeuvre is on, else
+// empty.
+std::string TrialText();
 // The alarms not yet acknowledged, for the title bar: "ALARM CPA/TCPA 2,
 // LOST 3", or empty.
 std::string TrackAlarmTitle();

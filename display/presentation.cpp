@@ -9,6 +9,10 @@ constexpr double kDegToRad = M_PI / 180.0;
 // True motion's reset: at this share of the radius, back to half of it.
 constexpr double kResetAt = 0.75;
 constexpr double kResetTo = 0.5;
+// The course made good is taken over at least this much of own ship's track
+// (metres): far more than the rounding of a position, short enough to follow
+// a turn within a few seconds.
+constexpr double kTrackMadeGoodM = 10;
 
 double normalised(double degrees)
 {
@@ -101,10 +105,26 @@ void Presentation::anchor(GeoPoint at, double rangeNm)
     anchorRangeNm_ = rangeNm;
 }
 
+void Presentation::followTrack(GeoPoint at)
+{
+    if (!trackFrom_) {
+        trackFrom_ = at;
+        return;
+    }
+    const Projection from(*trackFrom_, 1);
+    const PagePoint moved = from.toPage(at);
+    const double dx = moved.x - kDisplayCentre, dy = moved.y - kDisplayCentre;
+    if (!(std::hypot(dx, dy) * from.metresPerPixel() >= kTrackMadeGoodM))
+        return;
+    courseMadeGoodDeg_ = normalised(std::atan2(dx, dy) / kDegToRad);
+    trackFrom_ = at;
+}
+
 ScreenFrame Presentation::update(const World& world, const Projection& view)
 {
     const World::Helm helm = world.ownShipHelm();
     headingDeg_ = normalised(helm.heading);
+    followTrack(view.centre());
     if (orientation_ == Orientation::HeadUp)
         rotationDeg_ = headingDeg_;
     if (motion_ == MotionReference::Relative) {
@@ -114,21 +134,26 @@ ScreenFrame Presentation::update(const World& world, const Projection& view)
     // True motion: the picture is pinned to the earth where own ship was
     // when it last turned the screen, changed scale or was reset; own ship's
     // origin goes where its track since then takes it.
-    if (!anchorAt_ || anchorRangeNm_ != view.rangeNm() || anchorRotationDeg_ != rotationDeg_)
+    if (!anchorAt_ || anchorRangeNm_ != view.rangeNm()) {
         anchor(view.centre(), view.rangeNm());
-    const PagePoint moved = Projection(*anchorAt_, anchorRangeNm_).toPage(view.centre());
-    const PagePoint step = turned(moved.x - kDisplayCentre, moved.y - kDisplayCentre, -rotationDeg_);
-    origin_ = {anchorOrigin_.x + step.x, anchorOrigin_.y + step.y};
+    } else {
+        // The way made since the anchor, shown as the screen stood then; a
+        // screen turned since (head up turns it with every change of
+        // heading) is pinned again from here on.
+        const PagePoint moved = Projection(*anchorAt_, anchorRangeNm_).toPage(view.centre());
+        const PagePoint step = turned(moved.x - kDisplayCentre, moved.y - kDisplayCentre, anchorRotationDeg_);
+        origin_ = {anchorOrigin_.x + step.x, anchorOrigin_.y + step.y};
+        if (anchorRotationDeg_ != rotationDeg_)
+            anchor(view.centre(), view.rangeNm());
+    }
     const double ex = origin_.x - kDisplayCentre, ey = origin_.y - kDisplayCentre;
     const double off = std::hypot(ex, ey);
     if (resetDue_ || off >= kResetAt * kDisplayRadius) {
-        // To the opposite side, so the ship sails across the display again.
-        double ux = -ex / off, uy = -ey / off;
-        if (!(off >= 1)) {
-            const double a = (headingDeg_ - rotationDeg_) * kDegToRad;
-            ux = -std::sin(a);
-            uy = -std::cos(a);
-        }
+        // Astern of the course made good (the heading until own ship has
+        // made way), so the ship sails across the display again whatever
+        // side it stood on.
+        const double a = (courseMadeGoodDeg_.value_or(headingDeg_) - rotationDeg_) * kDegToRad;
+        const double ux = -std::sin(a), uy = -std::cos(a);
         origin_ = {kDisplayCentre + kResetTo * kDisplayRadius * ux, kDisplayCentre + kResetTo * kDisplayRadius * uy};
         anchor(view.centre(), view.rangeNm());
         resetDue_ = false;

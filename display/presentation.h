@@ -12,8 +12,9 @@
 // the offset (east and north fractions of the radius, screen axes, length
 // at most 0.75) in relative motion; in true motion the picture stays put on
 // the earth and the origin moves with own ship's track across it, and is put
-// back to the opposite side, half the radius out, once it is 0.75 of the
-// radius from the centre (or on the operator's reset). Ranges in nautical
+// back half the radius out astern of the course made good (the heading
+// before own ship has made way) once it is 0.75 of the radius from the
+// centre, or on the operator's reset. Ranges in nautical
 // miles, bearings in degrees true clockwise from north (0 <= b < 360).
 // Exact to the double arithmetic of GeographicLib's azimuthal equidistant
 // projection; the screen frame the radar draws with rounds the origin to the
@@ -52,9 +53,12 @@ public:
     void toggleOffCentre(PagePoint pointer);
     // Sets the offset, its length clamped to 0.75.
     void setOffset(double east, double north);
-    // True motion: own ship back to the opposite side of the display, half
-    // the radius out (on the reciprocal of its heading when at the centre).
+    // True motion: own ship to the reset place, half the radius out on the
+    // reciprocal of its course made good, at the next update.
     void resetTrueMotion();
+    // Own ship's course made good over its last stretch of track seen by
+    // update (degrees true), none before it has made way.
+    std::optional<double> courseMadeGood() const { return courseMadeGoodDeg_; }
     // How many times true motion was reset, by itself or the operator.
     int resets() const { return resets_; }
 
@@ -75,6 +79,8 @@ public:
 
 private:
     void anchor(GeoPoint at, double rangeNm);
+    // Own ship's track: the course made good from where it was last taken.
+    void followTrack(GeoPoint at);
 
     Orientation orientation_ = Orientation::NorthUp;
     MotionReference motion_ = MotionReference::Relative;
@@ -89,6 +95,8 @@ private:
     double anchorRotationDeg_ = 0;
     double anchorRangeNm_ = 0;
     double headingDeg_ = 0;  // the last heading seen
+    std::optional<GeoPoint> trackFrom_;
+    std::optional<double> courseMadeGoodDeg_;
     bool resetDue_ = false;
     int resets_ = 0;
 };

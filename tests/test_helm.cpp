@@ -72,7 +72,8 @@ TEST(Helm, AfterAScriptedOrderTheHeadingFollowsTheRateOfTurnTheShortWayRound)
         {"010 to 350, to port through north", 0, 10, 350, 30, 12, -20},
         {"a reversal goes to starboard", 0, 90, 270, 30, 12, +180},
         {"179 degrees to port", 0, 200, 21, 30, 12, -179},
-        {"turning on the spot", 0, 45, 300, 120, 0, -105},
+        {"stopped: no way, no turn", 0, 45, 300, 120, 0, -105},
+        {"at 2 kn, half the rate", 0, 45, 300, 120, 2, -105},
         {"fast, at 600 degrees a minute", 0, 0, 90, 600, 40, +90},
         {"in the Dover Strait", 51, 350, 10, 30, 12, +20},
         {"off Svalbard, a long slow turn", 78, 300, 100, 10, 20, +160},
@@ -86,7 +87,9 @@ TEST(Helm, AfterAScriptedOrderTheHeadingFollowsTheRateOfTurnTheShortWayRound)
         ScenarioSweep sweep(std::make_unique<Scene>(s));
         Page echo, display;
         sweep.start(echo.rows);
-        const double turnS = std::abs(c.turn) / (c.rateDegMin / 60);
+        // Below steerage way (4 kn) the rate falls with the speed.
+        const double rateDegS = c.rateDegMin / 60 * std::min(1.0, c.speedKn / s.radar.steerageKn);
+        const double turnS = rateDegS == 0 ? 60 : std::abs(c.turn) / rateDegS;
         double sine = 0, crossed = 0, start = 0;
         GeoPoint atOrder{}, last{};
         int second = 0;
@@ -109,7 +112,7 @@ TEST(Helm, AfterAScriptedOrderTheHeadingFollowsTheRateOfTurnTheShortWayRound)
             }
             const double turn = std::remainder(c.to - start, 360.0);
             EXPECT_NEAR(std::abs(c.turn) == 180 ? std::abs(turn) : turn, c.turn, 0.01);
-            const double turned = std::min((t - orderAt) * c.rateDegMin / 60, std::abs(turn));
+            const double turned = std::min((t - orderAt) * rateDegS, std::abs(turn));
             const double truth = start + std::copysign(turned, c.turn);
             const GeoPoint now = sweep.scene().world().ownShipPosition(t);
             crossed += std::abs(std::remainder(now.longitude - last.longitude, 360.0));
@@ -141,7 +144,7 @@ TEST(Helm, AFullTurnAtASteadySpeedClosesOnItself)
         SCOPED_TRACE(testing::Message() << c.latitude << " deg, " << c.speedKn << " kn, " << c.rateDegMin
                                         << " deg/min, steps of " << c.stepS << " s");
         const GeoPoint start{c.latitude, -20};
-        OwnShip ship(start, 0, c.speedKn, 0, c.rateDegMin, 5);
+        OwnShip ship(start, 0, c.speedKn, 0, c.rateDegMin, 5, 4);
         const double perDegree = 60 / c.rateDegMin;  // seconds
         // 170 at once, 270 when through 100, 360 when through 200.
         const struct {
@@ -167,6 +170,78 @@ TEST(Helm, AFullTurnAtASteadySpeedClosesOnItself)
     }
 }
 
+TEST(Helm, BelowSteerageWayTheRateOfTurnFollowsTheSpeed)
+{
+    // Against the integral of rate x min(1, v / steerage) over the time: at
+    // a steady speed below steerage way, rate x v / steerage x t; starting
+    // from rest with way coming on at the acceleration, rate / steerage x
+    // a t^2 / 2 until the speed passes steerage way, the full rate from
+    // then on; slowing from above it, the reverse. Steps of mixed lengths,
+    // on the equator, where the meridians do not converge.
+    const struct {
+        const char* what;
+        double from, to;  // knots
+        double steerageKn;
+    } cases[] = {
+        {"adrift at 0.1 kn", 0.1, 0.1, 4},  {"at 2 kn, half", 2, 2, 4},   {"at rest", 0, 0, 4},
+        {"from rest to 12 kn", 0, 12, 4},   {"from 8 kn to 1 kn", 8, 1, 4}, {"from 3 to 3.5 kn, steerage 6", 3, 3.5, 6},
+        {"steerage 0: the full rate at rest", 0, 0, 0},
+    };
+    const double rateDegS = 0.5, accelKnS = 5.0 / 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnShip ship({0, 10}, 0, c.from, 0, rateDegS * 60, accelKnS * 60, c.steerageKn);
+        ship.orderSpeed(c.to);
+        ship.orderCourse(170);
+        // The truth, integrated finely in closed form piece by piece.
+        double truth = 0, v = c.from, t = 0;
+        const double dt = 1e-3;
+        for (int n = 1; n <= 400; ++n) {
+            ship.step(n % 3 == 0 ? 0.3 : 0.1);
+            ship.step(n % 3 == 0 ? 0.2 : 0.4);
+            for (; t < n * 0.5 - dt / 2; t += dt) {
+                const double a = v == c.to ? 0 : std::copysign(accelKnS, c.to - v);
+                double next = v + a * dt;
+                if ((next - c.to) * a > 0)
+                    next = c.to;
+                const double mean = (v + next) / 2;
+                truth += rateDegS * dt * (c.steerageKn == 0 ? 1 : std::min(1.0, mean / c.steerageKn));
+                v = next;
+            }
+            const double expected = std::min(truth, 170.0);
+            EXPECT_NEAR(off(ship.heading(), expected), 0, 1e-3 + 1e-9 * truth) << n * 0.5 << " s";
+            EXPECT_NEAR(ship.speedKn(), v, 1e-9) << n * 0.5 << " s";
+        }
+    }
+    // Adrift at 0.1 kn the rudder turns it a quarter of a degree in 20 s,
+    // not ten.
+    OwnShip adrift({0, 10}, 0, 0.1, 0, 30, 5, 4);
+    adrift.orderCourse(90);
+    adrift.step(20);
+    EXPECT_NEAR(adrift.heading(), 0.25, 1e-9);
+}
+
+TEST(Helm, BelowSteerageWayEveryTurnIsOnOneCircle)
+{
+    // The turn follows the distance sailed, so below steerage way the ship
+    // runs on the circle of radius steerage / rate whatever its speed: a
+    // quarter turn at 1, 2 and 3 kn ends on that circle's quarter point.
+    for (double speedKn : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << speedKn << " kn");
+        const GeoPoint start{0, 10};
+        OwnShip ship(start, 0, speedKn, 0, 30, 5, 4);
+        ship.orderCourse(90);
+        const double radius = 4 * kKnot / (0.5 * M_PI / 180);
+        const GeoPoint centre = direct(start, 90, radius);
+        while (ship.turning()) {
+            ship.step(1);
+            EXPECT_NEAR(distance(centre, ship.position()), radius, 1e-3 * radius);
+        }
+        EXPECT_EQ(ship.heading(), 90);
+        EXPECT_LT(distance(ship.position(), direct(centre, 0, radius)), 1.0);
+    }
+}
+
 TEST(Helm, SpeedChangesAtTheAccelerationAndTheDistanceSailedFollows)
 {
     // Straight on: speed(t) = start + a x t until the ordered speed, and the
@@ -177,7 +252,7 @@ TEST(Helm, SpeedChangesAtTheAccelerationAndTheDistanceSailedFollows)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << " kn at " << c.accelKnMin << " kn/min");
         const GeoPoint start{51.03, 1.45};
-        OwnShip ship(start, 63, c.from, 63, 30, c.accelKnMin);
+        OwnShip ship(start, 63, c.from, 63, 30, c.accelKnMin, 4);
         ship.orderSpeed(c.to);
         const double a = std::copysign(c.accelKnMin / 60, c.to - c.from);  // knots a second
         const double changeS = (c.to - c.from) / (a == 0 ? 1 : a);

@@ -179,7 +179,8 @@ TEST(Presentation, TrueMotionMovesTheOriginAlongTheTrackAndResetsAtThreeQuarters
 {
     // 20 kn due east on a 3 nm scale: 200 px is 3 nm, so the origin leaves
     // the centre at 20 / 3 x 200 px an hour and reaches 0.75 of the radius
-    // (2.25 nm) after 405 s; then it is put 0.5 of the radius to the west.
+    // (2.25 nm) after 405 s; then it is put 0.5 of the radius astern, to the
+    // west.
     const World world(underWay(90, 20));
     DisplaySettings settings;
     settings.motion = MotionReference::True;
@@ -196,8 +197,11 @@ TEST(Presentation, TrueMotionMovesTheOriginAlongTheTrackAndResetsAtThreeQuarters
         } else {
             EXPECT_GE(sailed, 150 - 1e-6);
             EXPECT_LT(sailed - 20 * 1852.0 / 3600 * pxPerMetre, 150);
+            // (astern of the course made good, which the meridians'
+            // convergence has turned 0.05 degrees from 090 over the 2.25 nm:
+            // 0.08 px)
             EXPECT_NEAR(p.origin().x, 100, 1e-3);
-            EXPECT_NEAR(p.origin().y, 200, 1e-3);
+            EXPECT_NEAR(p.origin().y, 200, 0.1);
             reset = true;
         }
     }
@@ -206,6 +210,51 @@ TEST(Presentation, TrueMotionMovesTheOriginAlongTheTrackAndResetsAtThreeQuarters
     p.update(world, Projection(world.ownShipPosition(560), 3));
     const double after = 20 * 1852.0 / 3600 * (560 - 405) * pxPerMetre;
     EXPECT_NEAR(p.origin().x, 100 + after, 2.5);
+}
+
+TEST(Presentation, TheTrueMotionResetPutsOwnShipAsternOfItsCourseMadeGood)
+{
+    // Wherever own ship stands (put off the centre to the south-west, as `c`
+    // does, or to the north-east), `x` puts it half the radius from the
+    // centre on the reciprocal of the course made good as the screen shows
+    // it: that course less the rotation, plus 180. Stopped, it has made no
+    // way: astern of the heading.
+    const struct {
+        double course, speedKn;
+        Orientation orientation;
+        double east, north;
+    } cases[] = {
+        {29, 12, Orientation::NorthUp, -0.3, -0.3}, {29, 12, Orientation::HeadUp, -0.3, -0.3},
+        {29, 12, Orientation::CourseUp, 0.4, 0.4},  {135, 8, Orientation::NorthUp, 0.5, -0.1},
+        {135, 8, Orientation::HeadUp, 0, 0},        {270, 20, Orientation::CourseUp, -0.6, 0},
+        {350, 4, Orientation::NorthUp, 0.2, 0.6},   {200, 0, Orientation::NorthUp, -0.4, -0.4},
+        {200, 0, Orientation::HeadUp, 0.3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "course " << c.course << " at " << c.speedKn << " kn, orientation "
+                                        << int(c.orientation) << ", offset " << c.east << "," << c.north);
+        const World world(underWay(c.course, c.speedKn));
+        DisplaySettings settings;
+        settings.motion = MotionReference::True;
+        settings.orientation = c.orientation;
+        Presentation p(settings, world.ownShipHelm());
+        for (int t = 0; t <= 20; ++t)
+            p.update(world, Projection(world.ownShipPosition(t), 3));
+        p.setOffset(c.east, c.north);
+        p.update(world, Projection(world.ownShipPosition(21), 3));
+        p.resetTrueMotion();
+        p.update(world, Projection(world.ownShipPosition(22), 3));
+        EXPECT_EQ(p.resets(), 1);
+        const double rotation = c.orientation == Orientation::NorthUp ? 0 : c.course;
+        EXPECT_NEAR(std::hypot(p.origin().x - 200, p.origin().y - 200), 100, 1e-6);
+        // (the geodesic's azimuth turns by about 1e-4 degrees in 22 s)
+        EXPECT_LT(angleOff(screenBearing(p.origin(), 200, 200), c.course + 180 - rotation), 0.01);
+        // and the ship then sails straight towards the centre, in every
+        // orientation.
+        p.update(world, Projection(world.ownShipPosition(60), 3));
+        const double sailedPx = c.speedKn * 1852.0 / 3600 * (60 - 22) * 200 / (3 * 1852);
+        EXPECT_NEAR(std::hypot(p.origin().x - 200, p.origin().y - 200), 100 - sailedPx, 0.01);
+    }
 }
 
 TEST(Presentation, TheOverlayKeptOnThePageThroughTicksLeavesThePagesOfLiftingItEveryTick)

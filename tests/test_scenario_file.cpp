@@ -69,6 +69,7 @@ course = 45
 speed_kn = 12
 rate_of_turn_deg_min = 90
 acceleration_kn_min = 2.5
+steerage_kn = 2.5
 [coast]
 map = "strait.geojson"
 [[target]]
@@ -125,6 +126,7 @@ course = 360
     EXPECT_EQ(s.radar.speedKn, 12);
     EXPECT_EQ(s.radar.rateOfTurnDegMin, 90);
     EXPECT_EQ(s.radar.accelerationKnMin, 2.5);
+    EXPECT_EQ(s.radar.steerageKn, 2.5);
     EXPECT_EQ(s.coast.kind, CoastKind::GeoJson);
     EXPECT_EQ(s.coast.file, dir.path("strait.geojson"));
     ASSERT_EQ(s.targets.size(), 3u);
@@ -197,6 +199,7 @@ TEST(ScenarioFile, DefaultsFillWhatIsLeftOut)
     EXPECT_EQ(s.radar.rainControl, 0);
     EXPECT_EQ(s.radar.rateOfTurnDegMin, 30);
     EXPECT_EQ(s.radar.accelerationKnMin, 5);
+    EXPECT_EQ(s.radar.steerageKn, 4);
     EXPECT_TRUE(s.orders.empty());
     EXPECT_EQ(s.coast.kind, CoastKind::World);
     EXPECT_TRUE(s.targets.empty());
@@ -437,6 +440,8 @@ TEST(ScenarioFile, BadFilesAreReportedWhereTheyAre)
         {kRadar + "rate_of_turn_deg_min = 0.5\n", "rate_of_turn_deg_min must be between 1 and 600 (got 0.5)", 4, 24},
         {kRadar + "rate_of_turn_deg_min = 601\n", "rate_of_turn_deg_min must be between 1 and 600 (got 601)", 4, 24},
         {kRadar + "acceleration_kn_min = 0\n", "acceleration_kn_min must be above 0 and at most 600 (got 0)", 4, 23},
+        {kRadar + "steerage_kn = -1\n", "steerage_kn must be between 0 and 40 (got -1)", 4, 15},
+        {kRadar + "steerage_kn = \"slow\"\n", "steerage_kn must be a number (got a string)", 4, 15},
         {kRadar + "[[order]]\ncourse = 90\n", "missing required key 'time_s' in [[order]] 1", 4, 1},
         {kRadar + "[[order]]\ntime_s = 10\n", "[[order]] 1: an order needs a course, a speed_kn or both", 4, 1},
         {kRadar + "[[order]]\ntime_s = -1\ncourse = 9\n", "[[order]] 1: time_s must be between 0 and 1000000000 (got -1)", 5, 10},

@@ -6,6 +6,7 @@
 #include "plots.h"
 #include "tracker.h"
 #include "tracking_sentences.h"
+#include "trial.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -367,6 +369,176 @@ TEST(Tracker, TrialManoeuvreAndRelativeMotion)
     EXPECT_NEAR(trial[0].cpa.tcpaMin, 0, 0.1);
     EXPECT_FALSE(trial[0].dangerous);
     EXPECT_FALSE(tracker.acquire(7 * kNm, 123).has_value());  // nothing there
+}
+
+// ---------------------------------------------------------------- trial manoeuvre
+
+TEST(Trial, WithoutDelayAndWithATurnAtOnceItIsTheRelativeMotionCpa)
+{
+    const struct {
+        double ownCourse, ownSpeed, trialCourse, trialSpeed;
+        EastNorth target, targetV;
+    } cases[] = {
+        {0, 10, 90, 10, {0, 2 * kNm}, {0, 0}},
+        {0, 10, 60, 12, {3 * kNm, 4 * kNm}, {-5 * kKn, 0}},
+        {200, 15, 20, 8, {-1 * kNm, 0.5 * kNm}, {3 * kKn, -2 * kKn}},
+        {90, 12, 90, 0, {2 * kNm, 0}, {-10 * kKn, 0}},
+        {0, 10, 180, 10, {0, 1 * kNm}, {0, 0}},        // opening: a past CPA
+        {45, 10, 45, 10, {1 * kNm, -2 * kNm}, VelocityOf(45, 10)},  // no relative motion
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "trial " << c.trialCourse << " at " << c.trialSpeed);
+        const OwnShipState own{100, {500, -300}, c.ownCourse, c.ownSpeed};
+        const EastNorth at{own.positionM.east + c.target.east, own.positionM.north + c.target.north};
+        TrialOrder order;
+        order.courseDeg = c.trialCourse;
+        order.speedKn = c.trialSpeed;
+        order.rateOfTurnDegMin = std::numeric_limits<double>::infinity();
+        const CpaTcpa trial = TrialCpa(own, order, at, c.targetV);
+        const EastNorth v = VelocityOf(c.trialCourse, c.trialSpeed);
+        const CpaTcpa truth = ComputeCpa(c.target, {c.targetV.east - v.east, c.targetV.north - v.north});
+        EXPECT_NEAR(trial.cpaNm, truth.cpaNm, 1e-9);
+        EXPECT_NEAR(trial.tcpaMin, truth.tcpaMin, 1e-9);
+    }
+}
+
+TEST(Trial, OwnShipHoldsOnForTheDelayThenTurnsOnItsCircle)
+{
+    // Own ship at the origin on 000 at 12 kn, turning at 30 degrees a minute:
+    // a circle of radius R = v / rate, a quarter of it in 3 min. Each target
+    // is put where the geometry of that path gives its CPA by hand.
+    const double v = 12 * kKn, rate = 0.5 * kPi / 180;  // m/s, rad/s
+    const double R = v / rate;
+    const double slowR = 4 * kKn / rate;  // below steerage way (4 kn): the steerage speed's circle
+    const double inside = (R + 100) / std::sqrt(2.0);
+    const struct {
+        const char* what;
+        double trialCourse, trialSpeed, delayMin;
+        EastNorth target, targetV;
+        double cpaNm, tcpaMin;
+    } cases[] = {
+        {"to starboard at once, then east past a ship stopped ahead of the new course", 90, 12, 0,
+         {R + 2 * kNm, R + 0.5 * kNm}, {0, 0}, 0.5, 3 + 10},
+        {"3 min on, then the turn", 90, 12, 3, {R + 2 * kNm, 3 * 60 * v + R - 0.5 * kNm}, {0, 0}, 0.5, 3 + 3 + 10},
+        {"1.5 min on, then to port", 270, 12, 1.5, {-R - 2 * kNm, 90 * v + R + 0.5 * kNm}, {0, 0}, 0.5,
+         1.5 + 3 + 10},
+        {"closest in the middle of the turn", 90, 12, 0, {R - inside, inside}, {0, 0}, 100 / kNm, 1.5},
+        {"at 2 kn, half the rate on the steerage speed's circle", 90, 2, 0,
+         {slowR + 0.5 * kNm, slowR + 0.1 * kNm}, {0, 0}, 0.1, 6 + 15},
+        {"a ship running north 2 nm east, after 6 min on and a turn at once", 90, 12, 6, {2 * kNm, 0},
+         {0, 12 * kKn}, std::sqrt(2.0), 6 + 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OwnShipState own{0, {0, 0}, 0, 12};
+        TrialOrder order;
+        order.courseDeg = c.trialCourse;
+        order.speedKn = c.trialSpeed;
+        order.delayS = c.delayMin * 60;
+        order.rateOfTurnDegMin = c.targetV.north > 0 ? std::numeric_limits<double>::infinity() : 30;
+        order.steerageKn = 4;
+        const CpaTcpa trial = TrialCpa(own, order, c.target, c.targetV);
+        EXPECT_NEAR(trial.cpaNm, c.cpaNm, 1e-6);
+        EXPECT_NEAR(trial.tcpaMin, c.tcpaMin, 1e-4);
+    }
+}
+
+TEST(Trial, TheCpaIsTheLeastDistanceOfAPathSailedStepByStep)
+{
+    // Random manoeuvres against random ships: the least distance of own ship
+    // steered a tenth of a second at a time (heading, then position, by the
+    // midpoint of each step) within 3 m of TrialCpa's, and its time within
+    // the few seconds a flat minimum leaves to it.
+    std::mt19937 random(35);
+    std::uniform_real_distribution<double> course(0, 360), speed(1, 20), delay(0, 5), rate(10, 120), range(0, 4),
+        targetSpeed(0, 20);
+    int checked = 0;
+    for (int n = 0; n < 60; ++n) {
+        const OwnShipState own{0, {0, 0}, course(random), speed(random)};
+        TrialOrder order;
+        order.courseDeg = course(random);
+        order.speedKn = speed(random);
+        order.delayS = delay(random) * 60;
+        order.rateOfTurnDegMin = rate(random);
+        order.steerageKn = 4;
+        const EastNorth target = OffsetOf(range(random) * kNm, course(random));
+        const EastNorth w = VelocityOf(course(random), targetSpeed(random));
+        const CpaTcpa trial = TrialCpa(own, order, target, w);
+        if (!(trial.tcpaMin > 0 && trial.tcpaMin < 25))
+            continue;
+        ++checked;
+        double turn = std::remainder(order.courseDeg - own.courseDeg, 360.0);
+        if (turn == -180)
+            turn = 180;
+        const double rateDegS = order.rateOfTurnDegMin / 60 * std::min(1.0, order.speedKn / order.steerageKn);
+        double heading = own.courseDeg, turned = 0, east = 0, north = 0;
+        double least = std::hypot(target.east, target.north), at = 0;
+        const double dt = 0.1;
+        for (double t = dt; t <= 30 * 60; t += dt) {
+            double speedKn = own.speedKn, h0 = heading;
+            if (t > order.delayS + 1e-9) {
+                speedKn = order.speedKn;
+                const double step = std::min(rateDegS * dt, std::abs(turn) - turned);
+                turned += step;
+                heading += std::copysign(step, turn);
+            }
+            const EastNorth step = VelocityOf((h0 + heading) / 2, speedKn);
+            east += step.east * dt;
+            north += step.north * dt;
+            const double d = std::hypot(target.east + w.east * t - east, target.north + w.north * t - north);
+            if (d < least) {
+                least = d;
+                at = t;
+            }
+        }
+        EXPECT_NEAR(trial.cpaNm * kNm, least, 3) << n;
+        EXPECT_NEAR(trial.tcpaMin * 60, at, 5 + 0.02 * at) << n;
+    }
+    EXPECT_GE(checked, 15);
+}
+
+TEST(Trial, EveryTrackNotLostWithItsAlarmCondition)
+{
+    const OwnShipState own{50, {0, 0}, 0, 10};
+    TrackReport ahead, lost, away;
+    ahead.id = 1;
+    ahead.status = TrackStatus::Tracking;
+    ahead.seconds = 50;
+    ahead.positionM = {0, 2 * kNm};
+    lost = ahead;
+    lost.id = 2;
+    lost.status = TrackStatus::Lost;
+    away = ahead;
+    away.id = 3;
+    away.positionM = {-3 * kNm, 0};
+    const std::vector<TrackReport> tracks{ahead, lost, away};
+    TrialOrder order;
+    order.courseDeg = 0;
+    order.speedKn = 10;
+    order.rateOfTurnDegMin = 30;
+    // On as it goes: the ship ahead is met in 12 min, inside the limits.
+    std::vector<TrialResult> results = TrialResults(own, order, tracks, 1, 20);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].id, 1);
+    EXPECT_NEAR(results[0].cpa.cpaNm, 0, 1e-9);
+    EXPECT_NEAR(results[0].cpa.tcpaMin, 12, 1e-9);
+    EXPECT_TRUE(results[0].dangerous);
+    EXPECT_EQ(results[1].id, 3);
+    EXPECT_FALSE(results[1].dangerous);
+    // A turn to 090 after 6 min, 1 nm on: the turning circle's centre R east
+    // of there, and the ship passes the one ahead where the line from the
+    // centre to it crosses the circle.
+    order.courseDeg = 90;
+    order.delayS = 6 * 60;
+    const double R = 10 * kKn / (0.5 * kPi / 180);
+    const double cpaNm = std::hypot(R, kNm) / kNm - R / kNm;
+    const double turnedDeg = 90 - std::atan2(R, kNm) * 180 / kPi;
+    results = TrialResults(own, order, tracks, 1, 20);
+    EXPECT_NEAR(results[0].cpa.cpaNm, cpaNm, 1e-6);
+    EXPECT_NEAR(results[0].cpa.tcpaMin, 6 + turnedDeg / 30, 1e-4);
+    EXPECT_TRUE(results[0].dangerous);
+    results = TrialResults(own, order, tracks, 0.7, 20);
+    EXPECT_FALSE(results[0].dangerous);
 }
 
 TEST(Tracker, HundredAndTwentyTargetsAtOnce)

@@ -92,6 +92,13 @@ protected:
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && focus->window() == window ? focus : window, key);
     }
+    // A key without a character (an arrow), as pressed.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* window = qtWindow(*Form1);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, key, modifiers);
+    }
     void tick(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -177,6 +184,75 @@ TEST_F(TrackingWindow, KeysSymbolsStatusAndAlarms)
     type('m');
     EXPECT_FALSE(TrialManoeuvreOn());
     EXPECT_EQ(statusLine(2).find("TRIAL"), std::string::npos);
+}
+
+TEST_F(TrackingWindow, TheTrialManoeuvreAsksAndNeverSteers)
+{
+    tick(7001);
+    ASSERT_EQ(ActiveTracking()->tracker().tracks().size(), 1u);
+    const World& world = ActiveScenario()->scene().world();
+    type('n');
+    moveTo({30, 30});
+    const std::string before = statusLine(2);
+    EXPECT_NE(before.find("CPA 0.0"), std::string::npos) << before;
+
+    // With the trial on, the arrows and '[' ']' set the trial alone.
+    type('m');
+    EXPECT_EQ(TrialText(), "TRIAL 000.0\u00b0 0.0 kn in 0.0 min");
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Right, Qt::ShiftModifier);
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    for (int i = 0; i < 12; ++i)
+        press(Qt::Key_Up);
+    for (int i = 0; i < 3; ++i)
+        type(']');
+    EXPECT_EQ(statusLine(2).rfind("TRIAL 060.0\u00b0 12.0 kn in 1.5 min   Track ", 0), 0u) << statusLine(2);
+    // The ship closing from ahead would pass clear of the turn to 060.
+    const std::string trial = statusLine(2);
+    ASSERT_NE(trial.find("CPA "), std::string::npos) << trial;
+    EXPECT_GT(std::stod(trial.substr(trial.find("CPA ") + 4)), 0.3) << trial;
+    tick(500);
+    World::Helm helm = world.ownShipHelm();
+    EXPECT_FALSE(world.ownShipSteered());
+    EXPECT_EQ(helm.orderedCourse, 0);
+    EXPECT_EQ(helm.orderedSpeedKn, 0);
+    EXPECT_EQ(helm.heading, 0);
+    // The delay runs 0 to 10 minutes in half minutes, the speed 0 to 40 kn,
+    // the course round through north.
+    for (int i = 0; i < 5; ++i)
+        type('[');
+    EXPECT_EQ(TrialText(), "TRIAL 060.0\u00b0 12.0 kn in 0.0 min");
+    for (int i = 0; i < 25; ++i)
+        type(']');
+    for (int i = 0; i < 30; ++i)
+        press(Qt::Key_Up);
+    for (int i = 0; i < 7; ++i)
+        press(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(TrialText(), "TRIAL 350.0\u00b0 40.0 kn in 10.0 min");
+    for (int i = 0; i < 45; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(TrialText(), "TRIAL 350.0\u00b0 0.0 kn in 10.0 min");
+
+    // Off: nothing of it stays, and the helm is as it was.
+    type('m');
+    EXPECT_FALSE(TrialManoeuvreOn());
+    EXPECT_EQ(TrialText(), "");
+    EXPECT_EQ(statusLine(2).find("TRIAL"), std::string::npos) << statusLine(2);
+    EXPECT_EQ(statusLine(2).find("CPA 0.0") != std::string::npos, true) << statusLine(2);
+    type(']');
+    EXPECT_EQ(TrialText(), "");
+    helm = world.ownShipHelm();
+    EXPECT_FALSE(world.ownShipSteered());
+    EXPECT_EQ(helm.orderedCourse, 0);
+    // The arrows steer again, and a new trial starts from the new orders.
+    press(Qt::Key_Right);
+    press(Qt::Key_Up);
+    EXPECT_EQ(world.ownShipHelm().orderedCourse, 1);
+    EXPECT_EQ(world.ownShipHelm().orderedSpeedKn, 1);
+    type('m');
+    EXPECT_EQ(TrialText(), "TRIAL 001.0\u00b0 1.0 kn in 0.0 min");
+    type('m');
 }
 
 struct Fields {

@@ -115,6 +115,10 @@ struct RadarSettings {
     // takes up an ordered speed.
     double rateOfTurnDegMin = 30;
     double accelerationKnMin = 5;
+    // Below this speed through the water the rudder has less grip: the rate
+    // of turn falls in proportion to the speed, to none at rest (0: the full
+    // rate at any speed).
+    double steerageKn = 4;
     // The radar itself: its band, the antenna's height above the sea (m), the
     // horizontal beamwidth (degrees; 0: the band's default) and the pulse
     // length (microseconds; 0: set by the range scale in use).

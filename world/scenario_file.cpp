@@ -503,7 +503,7 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
     const Table radar(file, *table, "[radar]",
                       {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
                        "afterglow_s", "time_factor", "seed", "course", "speed_kn", "gain",
-                       "sea_control", "rain_control", "rate_of_turn_deg_min", "acceleration_kn_min", "band",
+                       "sea_control", "rain_control", "rate_of_turn_deg_min", "acceleration_kn_min", "steerage_kn", "band",
                        "antenna_height_m", "beamwidth_deg", "pulse_us"});
     RadarSettings r;
     r.latitude = radar.required("latitude", -90, 90);
@@ -549,6 +549,7 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
         radar.number("rate_of_turn_deg_min", kMinRateOfTurnDegMin, kMaxRateOfTurnDegMin).value_or(r.rateOfTurnDegMin);
     r.accelerationKnMin =
         radar.number("acceleration_kn_min", 0, kMaxAccelerationKnMin, true).value_or(r.accelerationKnMin);
+    r.steerageKn = radar.number("steerage_kn", 0, kMaxOrderSpeedKn).value_or(r.steerageKn);
     if (auto band = radar.string("band")) {
         if (*band == "X")
             r.band = RadarBand::X;

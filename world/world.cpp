@@ -31,7 +31,7 @@ void World::takeHelm()
     // the scenario ordered.
     const RadarSettings& radar = scenario_.radar;
     helm_.emplace(ownShip_.at(helmSeconds_), ownShip_.courseAt(helmSeconds_), radar.speedKn, radar.course,
-                  radar.rateOfTurnDegMin, radar.accelerationKnMin);
+                  radar.rateOfTurnDegMin, radar.accelerationKnMin, radar.steerageKn);
 }
 
 void World::sailTo(double seconds)
@@ -62,7 +62,8 @@ void World::orderOwnShip(std::optional<double> course, std::optional<double> spe
 void World::fixOwnShip(GeoPoint position, double course, double speedKn)
 {
     const RadarSettings& radar = scenario_.radar;
-    helm_.emplace(position, course, speedKn, course, radar.rateOfTurnDegMin, radar.accelerationKnMin);
+    helm_.emplace(position, course, speedKn, course, radar.rateOfTurnDegMin, radar.accelerationKnMin,
+                  radar.steerageKn);
     helmLog_.push_back({helmSeconds_, *helm_});
 }
 
