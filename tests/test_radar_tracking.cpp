@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,6 +41,7 @@ struct Running {
         sweep->setSpokeSink([t](const SpokeVideo& s) {
             t->addSpoke(s.index, s.spokesPerTurn, s.cells, s.cellMetres, s.seconds, s.radar);
         });
+        tracking->setLand(LandOf(*sweep));
         sweep->start(echo.rows);
     }
     // Ticks until the simulated time reaches seconds.
@@ -332,8 +334,9 @@ TEST(RadarTracking, CpaAlarmWithinBothLimits)
     }
 }
 
-// A hundred ships at once, each acquired at the start, each tracked by its
-// own track near where it is.
+// A hundred ships at once, each acquired at the start: 99 of them tracked,
+// each by its own track near where it is, and one refused (a $RATTM target
+// number has two digits).
 TEST(RadarTracking, HundredTracksThroughTheSweep)
 {
     std::string text = radarTable(12, 0);
@@ -346,15 +349,76 @@ TEST(RadarTracking, HundredTracksThroughTheSweep)
     Running run(ParseScenario(text, "hundred.toml"));
     run.until(40);
     const std::vector<TrackReport> tracks = run.tracking->tracker().tracks();
-    EXPECT_EQ(tracks.size(), 100u);
+    EXPECT_EQ(tracks.size(), 99u);
+    EXPECT_EQ(run.tracking->tracker().refusedAcquisitions(), 1);
+    EXPECT_TRUE(run.tracking->tracker().full());
     std::map<int, size_t> owner;
+    int untracked = 0;
     for (size_t i = 0; i < 100; ++i) {
         // Some far ones are still settling (acquiring) after 40 s.
         const std::optional<TrackReport> track = trackOf(run, i, 600);
-        ASSERT_TRUE(track) << "target " << i;
+        if (!track) {
+            ++untracked;
+            continue;
+        }
         EXPECT_NE(track->status, TrackStatus::Lost) << "target " << i;
         EXPECT_TRUE(owner.emplace(track->id, i).second) << "targets " << owner[track->id] << " and " << i;
     }
+    EXPECT_EQ(untracked, 1);
+}
+
+// A guard zone all round in sea state 4 with a heavy rain cell in it: the
+// one real ship is acquired and tracked, and clutter and rain start at most
+// two other tracks in 2 minutes.
+TEST(RadarTracking, GuardZoneInClutterAcquiresTheShip)
+{
+    Running run(ReadScenarioFile(TARNSCOPE_BENCH_SCENARIOS "/guard-zone-clutter.toml"));
+    std::set<int> present;
+    int others = 0;
+    run.tracking->setScanListener([&](const ScenarioTracking::Scan& scan) {
+        std::set<int> now;
+        for (const TrackReport& t : scan.tracks) {
+            now.insert(t.id);
+            const EastNorth ship = run.truth(0, t.seconds);
+            const bool onShip = std::hypot(ship.east - t.positionM.east, ship.north - t.positionM.north) < 300;
+            if (!present.count(t.id) && !onShip) {
+                ++others;
+                std::printf("other track %d at %.1f s: %.2f nm %.1f deg, %.1f kn\n", t.id, scan.seconds, t.rangeNm,
+                            t.bearingDeg, t.trueSpeedKn);
+            }
+        }
+        present = std::move(now);
+    });
+    run.until(120);
+    const std::optional<TrackReport> ship = trackOf(run, 0);
+    ASSERT_TRUE(ship) << "the ship has no track";
+    EXPECT_EQ(ship->status, TrackStatus::Tracking);
+    EXPECT_EQ(ship->acquisition, Acquisition::Automatic);
+    EXPECT_LE(others, 2);
+}
+
+// The Dover Strait with a guard zone all round from 1 to 6 nm: in 10
+// minutes no track ever stands on land.
+TEST(RadarTracking, GuardZoneStartsNoTrackOnLand)
+{
+    Scenario scenario = ReadScenarioFile(kScenarios + "dover-strait.toml");
+    scenario.tracking.guardZones = {{1, 6, 0, 0}};
+    Running run(scenario);
+    const ScenarioTracking::LandLookup land = LandOf(*run.sweep);
+    int onLand = 0;
+    size_t most = 0;
+    run.tracking->setScanListener([&](const ScenarioTracking::Scan& scan) {
+        most = std::max(most, scan.tracks.size());
+        for (size_t i = 0; i < scan.tracks.size(); ++i)
+            if (land(scan.places[i])) {
+                ++onLand;
+                ADD_FAILURE() << "track " << scan.tracks[i].id << " on land at " << scan.seconds << " s: "
+                              << scan.places[i].latitude << ", " << scan.places[i].longitude;
+            }
+    });
+    run.until(600);
+    EXPECT_EQ(onLand, 0);
+    EXPECT_GT(most, 0u) << "the zone acquired nothing at all";
 }
 
 }  // namespace

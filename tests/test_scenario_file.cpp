@@ -842,6 +842,18 @@ TEST(ScenarioFile, TrackingKeys)
     EXPECT_EQ(s.tracking.trails, MotionReference::True);
     EXPECT_EQ(s.tracking.trailMin, 0);
     EXPECT_EQ(ParseScenario(kRadar + "[tracking]\ntrail_min = 0.5\n", "x.toml").tracking.trailMin, 0.5);
+    EXPECT_TRUE(defaults.tracking.exclusions.empty());
+    const Scenario e = ParseScenario(kRadar + "[tracking]\nexclusion = [{range_nm = [0, 0.5], bearing = [90, 270]}, "
+                                              "{polygon = [[51.1, 1.2], [51.2, 1.3], [51, 1.4]]}]\n",
+                                     "x.toml");
+    ASSERT_EQ(e.tracking.exclusions.size(), 2u);
+    EXPECT_FALSE(e.tracking.exclusions[0].isPolygon());
+    EXPECT_EQ(e.tracking.exclusions[0].sector.outerNm, 0.5);
+    EXPECT_EQ(e.tracking.exclusions[0].sector.startDeg, 90);
+    EXPECT_EQ(e.tracking.exclusions[0].sector.endDeg, 270);
+    ASSERT_EQ(e.tracking.exclusions[1].polygon.size(), 3u);
+    EXPECT_EQ(e.tracking.exclusions[1].polygon[1].latitude, 51.2);
+    EXPECT_EQ(e.tracking.exclusions[1].polygon[1].longitude, 1.3);
 
     const std::pair<std::string, std::string> cases[] = {
         {"[tracking]\ncpa_limit_nm = 0\n", "bad.toml:5:16: cpa_limit_nm must be above 0 and at most 20 (got 0)"},
@@ -863,6 +875,21 @@ TEST(ScenarioFile, TrackingKeys)
          "{range_nm = [1, 2], bearing = [0, 1]}]\n",
          "bad.toml:5:93: guard_zone holds at most 2 zones (got 3)"},
         {"[tracking]\nguard_zone = 3\n", "bad.toml:5:14: guard_zone must be an array of tables (got an integer)"},
+        {"[tracking]\nexclusion = {polygon = []}\n",
+         "bad.toml:5:13: exclusion must be an array of tables (got a table)"},
+        {"[tracking]\nexclusion = [{polygon = [[51, 1], [52, 1]]}]\n",
+         "bad.toml:5:25: [tracking] exclusion 1: polygon must have 3 to 100 corners (got 2)"},
+        {"[tracking]\nexclusion = [{polygon = [[51, 1], [52, 1], [91, 2]]}]\n",
+         "bad.toml:5:45: [tracking] exclusion 1: corner 3's latitude must be between -90 and 90 (got 91)"},
+        {"[tracking]\nexclusion = [{polygon = [[51, 1], [52, 1], 3]}]\n",
+         "bad.toml:5:44: [tracking] exclusion 1: polygon must be an array of [latitude, longitude] pairs (corner 3 "
+         "is not)"},
+        {"[tracking]\nexclusion = [{polygon = [[51, 1], [52, 1], [53, 1]], range_nm = [0, 1]}]\n",
+         "bad.toml:5:25: [tracking] exclusion 1: give polygon or range_nm and bearing, not both"},
+        {"[tracking]\nexclusion = [{range_nm = [2, 1], bearing = [0, 0]}]\n",
+         "bad.toml:5:26: [tracking] exclusion 1: range_nm must be [inner, outer] with inner below outer (got [2, 1])"},
+        {"[tracking]\nexclusion = [{}]\n",
+         "bad.toml:5:14: [tracking] exclusion 1 must give polygon, or range_nm and bearing"},
         {"[[target]]\nlatitude = 0\nlongitude = 0\nacquire = 1\n",
          "bad.toml:7:11: [[target]] 1: acquire must be true or false (got an integer)"},
     };

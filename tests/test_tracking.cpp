@@ -541,7 +541,9 @@ TEST(Trial, EveryTrackNotLostWithItsAlarmCondition)
     EXPECT_FALSE(results[0].dangerous);
 }
 
-TEST(Tracker, HundredAndTwentyTargetsAtOnce)
+// 120 ships: the first 99 acquired are tracked, numbered 1 to 99 (a $RATTM
+// target number has two digits); the rest are refused and counted.
+TEST(Tracker, NinetyNineOfAHundredAndTwentyTargets)
 {
     // A grid of ships 0.6 nm apart, each on its own course and speed.
     DirectScene scene;
@@ -555,14 +557,21 @@ TEST(Tracker, HundredAndTwentyTargetsAtOnce)
     tracker.update(scene.ownAt(0), scene.plots(0));
     std::vector<int> ids;
     for (const Plot& p : scene.plots(0)) {
-        const auto id = tracker.acquire(p.rangeMetres, p.bearingDeg);
-        ASSERT_TRUE(id.has_value());
-        ids.push_back(*id);
+        const Tracker::Acquired a = tracker.acquireEcho(p.rangeMetres, p.bearingDeg);
+        if (ids.size() < 99) {
+            ASSERT_EQ(a.outcome, Tracker::Outcome::Acquired);
+            EXPECT_EQ(a.id, static_cast<int>(ids.size()) + 1);
+            ids.push_back(a.id);
+        } else {
+            EXPECT_EQ(a.outcome, Tracker::Outcome::Full);
+        }
     }
+    EXPECT_EQ(tracker.refusedAcquisitions(), 21);
+    EXPECT_TRUE(tracker.full());
     for (int k = 1; k <= 72; ++k)
         tracker.update(scene.ownAt(k * 2.5), scene.plots(k * 2.5));
     const auto all = tracker.tracks();
-    ASSERT_EQ(all.size(), 120u);
+    ASSERT_EQ(all.size(), 99u);
     for (size_t i = 0; i < ids.size(); ++i) {
         const auto r = tracker.track(ids[i]);
         ASSERT_TRUE(r.has_value());
@@ -572,6 +581,17 @@ TEST(Tracker, HundredAndTwentyTargetsAtOnce)
         EXPECT_NEAR(r->positionM.north, truth.north, 5) << i;
         EXPECT_NEAR(r->trueSpeedKn, 4 + i % 15, 0.1) << i;
     }
+    // A number comes back once its track is dropped.
+    ASSERT_TRUE(tracker.cancel(42));
+    EXPECT_FALSE(tracker.full());
+    const Plot spare = scene.plots(72 * 2.5).back();  // a ship refused at the start
+    const Tracker::Acquired again = tracker.acquireEcho(spare.rangeMetres, spare.bearingDeg);
+    EXPECT_EQ(again.outcome, Tracker::Outcome::Acquired);
+    EXPECT_EQ(again.id, 42);
+    const Plot tracked = scene.plots(72 * 2.5).front();
+    const Tracker::Acquired selected = tracker.acquireEcho(tracked.rangeMetres, tracked.bearingDeg);
+    EXPECT_EQ(selected.outcome, Tracker::Outcome::Tracked);
+    EXPECT_EQ(selected.id, ids.front());
 }
 
 TEST(Tracker, RejectsBadInput)
@@ -585,6 +605,8 @@ TEST(Tracker, RejectsBadInput)
     EXPECT_TRUE(tracker.tracks().empty());
     TrackerSettings s;
     s.maxTracks = 0;
+    EXPECT_THROW(Tracker{s}, std::invalid_argument);
+    s.maxTracks = kMaxTrackNumber + 1;
     EXPECT_THROW(Tracker{s}, std::invalid_argument);
 }
 

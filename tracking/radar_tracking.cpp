@@ -1,5 +1,6 @@
 #include "radar_tracking.h"
 
+#include "sweep.h"
 #include "world.h"
 
 #include <GeographicLib/AzimuthalEquidistant.hpp>
@@ -14,6 +15,19 @@ const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84()
 
 // How long a continuous trail reaches back.
 constexpr double kContinuousTrailMin = 30;
+
+// Even-odd rule: a ray east from p crosses the edges an odd number of times.
+bool insidePolygon(const std::vector<EastNorth>& corners, EastNorth p)
+{
+    bool inside = false;
+    for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+        const EastNorth a = corners[i], b = corners[j];
+        if ((a.north > p.north) != (b.north > p.north) &&
+            p.east < a.east + (p.north - a.north) * (b.east - a.east) / (b.north - a.north))
+            inside = !inside;
+    }
+    return inside;
+}
 
 }  // namespace
 
@@ -39,10 +53,25 @@ ScenarioTracking::ScenarioTracking(const World& world, const TrackerSettings& se
       historyLength_(static_cast<size_t>(settings.historyLength))
 {
     const Scenario& scenario = world.scenario();
-    std::vector<GuardZone> zones;
-    for (const GuardZoneSettings& z : scenario.tracking.guardZones)
-        zones.push_back({z.innerNm, z.outerNm, z.startDeg, z.endDeg});
-    tracker_.setGuardZones(zones);
+    tracker_.setGuardZones(scenario.tracking.guardZones);
+    std::vector<GuardZone> sectors;
+    for (const ExclusionArea& area : scenario.tracking.exclusions) {
+        if (!area.isPolygon()) {
+            sectors.push_back(area.sector);
+            continue;
+        }
+        std::vector<EastNorth> corners;
+        for (const GeoPoint& corner : area.polygon)
+            corners.push_back(toLocal(corner));
+        exclusionPolygons_.push_back(std::move(corners));
+    }
+    tracker_.setExclusionSectors(sectors);
+    tracker_.setBarred([this](EastNorth p) {
+        for (const std::vector<EastNorth>& polygon : exclusionPolygons_)
+            if (insidePolygon(polygon, p))
+                return true;
+        return land_ && land_(toGeo(p));
+    });
     for (const TargetSettings& target : scenario.targets)
         if (target.acquire)
             toAcquire_.push_back({{target.latitude, target.longitude}, kAcquireScans});
@@ -122,7 +151,10 @@ void ScenarioTracking::endScan()
         const EastNorth start = toLocal(toAcquire_[i].start);
         double range = 0, bearing = 0;
         RangeBearingOf({start.east - own_.positionM.east, start.north - own_.positionM.north}, range, bearing);
-        if (tracker_.acquire(range, bearing) || --toAcquire_[i].scansLeft <= 0)
+        // Refused for want of room, it is not asked again.
+        const Tracker::Outcome outcome = tracker_.acquireEcho(range, bearing, kAcquireToleranceMetres).outcome;
+        if (outcome == Tracker::Outcome::Acquired || outcome == Tracker::Outcome::Full ||
+            --toAcquire_[i].scansLeft <= 0)
             toAcquire_.erase(toAcquire_.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
@@ -136,14 +168,65 @@ void ScenarioTracking::endScan()
     }
 }
 
-std::optional<int> ScenarioTracking::acquireAt(GeoPoint point)
+Tracker::Acquired ScenarioTracking::acquireAt(GeoPoint point, double toleranceMetres)
 {
     if (!haveOwn_)
-        return std::nullopt;
+        return {};
     const EastNorth at = toLocal(point);
     double range = 0, bearing = 0;
     RangeBearingOf({at.east - own_.positionM.east, at.north - own_.positionM.north}, range, bearing);
-    return tracker_.acquire(range, bearing);
+    return tracker_.acquireEcho(range, bearing, toleranceMetres);
+}
+
+std::optional<int> ScenarioTracking::acquireAt(GeoPoint point)
+{
+    const Tracker::Acquired a = acquireAt(point, tracker_.settings().manualGateMetres);
+    return a.outcome == Tracker::Outcome::Acquired ? std::optional<int>(a.id) : std::nullopt;
+}
+
+std::vector<std::vector<GeoPoint>> ScenarioTracking::areaOutlines() const
+{
+    std::vector<std::vector<GeoPoint>> out;
+    const Scenario& scenario = world_.scenario();
+    const EastNorth own = haveOwn_ ? own_.positionM : EastNorth{0, 0};
+    const auto sector = [&](const GuardZone& z) {
+        const double span = std::fmod(std::fmod(z.endDeg - z.startDeg, 360.0) + 360, 360.0);
+        const double sweep = span == 0 ? 360 : span;
+        const int steps = std::max(2, static_cast<int>(std::ceil(sweep)));
+        const auto place = [&](double rangeNm, double bearing) {
+            const EastNorth d = OffsetOf(rangeNm * kMetresPerNm, bearing);
+            return toGeo({own.east + d.east, own.north + d.north});
+        };
+        std::vector<GeoPoint> ring;
+        if (span == 0) {
+            // Two circles: each its own ring.
+            for (double r : {z.outerNm, z.innerNm}) {
+                if (r <= 0)
+                    continue;
+                std::vector<GeoPoint> circle;
+                for (int k = 0; k < steps; ++k)
+                    circle.push_back(place(r, z.startDeg + sweep * k / steps));
+                out.push_back(std::move(circle));
+            }
+            return;
+        }
+        for (int k = 0; k <= steps; ++k)
+            ring.push_back(place(z.outerNm, z.startDeg + sweep * k / steps));
+        if (z.innerNm > 0)
+            for (int k = steps; k >= 0; --k)
+                ring.push_back(place(z.innerNm, z.startDeg + sweep * k / steps));
+        else
+            ring.push_back(toGeo(own));
+        out.push_back(std::move(ring));
+    };
+    for (const GuardZone& z : scenario.tracking.guardZones)
+        sector(z);
+    for (const ExclusionArea& area : scenario.tracking.exclusions)
+        if (area.isPolygon())
+            out.push_back(area.polygon);
+        else
+            sector(area.sector);
+    return out;
 }
 
 std::vector<ScenarioTracking::TrackPicture> ScenarioTracking::pictures(MotionReference vectors, double vectorMin,
@@ -218,4 +301,12 @@ std::vector<ScenarioTracking::TrackPicture> ScenarioTracking::pictures(MotionRef
         out.push_back(std::move(picture));
     }
     return out;
+}
+
+ScenarioTracking::LandLookup LandOf(const ScenarioSweep& sweep)
+{
+    return [&sweep](GeoPoint place) {
+        const PagePoint p = sweep.scene().projection().toPage(place);
+        return sweep.land().heightAtPage(p.x, p.y) > 0;
+    };
 }

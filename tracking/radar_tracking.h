@@ -19,8 +19,12 @@
 // spokes, so echoes of fewer than kMinPlotCells cells are left out.
 //
 // Targets marked acquire = true are acquired by hand at where they started:
-// on every scan until it succeeds (at most kAcquireScans scans), the nearest
-// free plot to that place.
+// on every scan until it succeeds (at most kAcquireScans scans), the echo
+// within kAcquireToleranceMetres of that place.
+//
+// No track starts on its own over land (where the land lookup set says) or
+// inside the scenario's exclusion areas: the sectors go to the tracker, the
+// polygons are placed in the frame once and tested there.
 #pragma once
 
 #include "plots.h"
@@ -35,6 +39,7 @@
 #include <vector>
 
 class World;
+class ScenarioSweep;
 
 // The tracker's settings for a scenario's [tracking] table and radar: its
 // limits, and past positions kept for the longest trail the table asks for.
@@ -44,6 +49,7 @@ class ScenarioTracking {
 public:
     static constexpr int kAcquireScans = 20;
     static constexpr int kMinPlotCells = 3;
+    static constexpr double kAcquireToleranceMetres = 150;
 
     // The world must outlive the tracking.
     ScenarioTracking(const World& world, const TrackerSettings& settings);
@@ -76,8 +82,19 @@ public:
     EastNorth toLocal(GeoPoint point) const;
     GeoPoint toGeo(EastNorth point) const;
 
-    // Manual acquisition at a place: the nearest free plot of the last scan.
+    // Manual acquisition at a place: the echo of the last scan whose extent,
+    // grown by toleranceMetres, holds it (Tracker::acquireEcho).
+    Tracker::Acquired acquireAt(GeoPoint point, double toleranceMetres);
     std::optional<int> acquireAt(GeoPoint point);
+
+    // Where land is (true over land); none unless set.
+    using LandLookup = std::function<bool(GeoPoint)>;
+    void setLand(LandLookup land) { land_ = std::move(land); }
+
+    // The outlines of the guard zones and the exclusion areas as they lie
+    // now, round own ship's last scan: each a closed ring of places (the
+    // last joined back to the first), arcs in steps of at most a degree.
+    std::vector<std::vector<GeoPoint>> areaOutlines() const;
 
     // What the display draws of a track: where it is, the end of its vector
     // (vectorMin minutes of relative motion, against ownVelocity, or of true
@@ -118,4 +135,10 @@ private:
     };
     std::vector<Pending> toAcquire_;
     ScanListener listener_;
+    LandLookup land_;
+    std::vector<std::vector<EastNorth>> exclusionPolygons_;  // in the frame
 };
+
+// Land as the sweep's video sees it: the land grid of the sweep's view, read
+// where the view's projection puts a place. The sweep must outlive it.
+ScenarioTracking::LandLookup LandOf(const ScenarioSweep& sweep);

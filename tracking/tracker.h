@@ -49,18 +49,38 @@
 //    automatic acquisition there, or any track entering one later); once per
 //    track.
 //
-// Capacity: maxTracks (256 by default) tracks at once; beyond that, new
-// acquisitions are refused (acquire() returns no id, guard zones acquire
-// nothing) until a track is removed.
+// Automatic acquisition (inside a guard zone): an echo no track took starts
+// a tentative plot history, kept inside the tracker and never reported. It
+// becomes a track once seen on at least autoSeenScans of the last
+// autoWindowScans scans at places one straight course at one speed up to
+// maxSpeedKn (MSC.192(79)'s upper limit) explains, within autoFitSigmas of
+// the plots' own errors. Echoes larger than a ship (maxShipMetres across in
+// range or bearing, after the beam's and the pulse's own spread) start
+// nothing, nor do those in a barred place (land, an exclusion area: the
+// caller's setBarred). A track whose speed has been above maxSpeedKn for
+// fastDropSeconds is dropped: no ship sails so, it follows clutter.
+//
+// Manual acquisition takes the echo at a place: a free plot of the last scan
+// whose extent (its depth along the line of sight, its width across it,
+// centred on the plot) grown by a tolerance contains the place.
+//
+// Capacity: maxTracks (99 by default, the two digits of a $RATTM target
+// number, and at most that) tracks at once, numbered from 1, the lowest
+// number free; a number comes back only once its track is dropped. Beyond
+// that, new acquisitions are refused (counted in refusedAcquisitions()) until
+// a track is removed.
 #pragma once
 
 #include "cpa.h"
 #include "plots.h"
+#include "scenario.h"  // kDefaultCpaLimitNm
+#include "tracking_areas.h"
 
 #include <Eigen/Dense>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -73,15 +93,6 @@ struct OwnShipState {
     EastNorth positionM;     // in the local frame, metres
     double courseDeg = 0;    // over ground, true
     double speedKn = 0;      // over ground
-};
-
-// A ring sector round own ship: inner .. outer range, bearings true from
-// startDeg clockwise to endDeg (it may pass 000; start == end is the whole ring).
-struct GuardZone {
-    double innerNm = 0;
-    double outerNm = 0;
-    double startDeg = 0;
-    double endDeg = 0;
 };
 
 struct TrackAlarms {
@@ -115,6 +126,9 @@ struct TrialResult {
     bool dangerous = false;  // CPA/TCPA condition under the trial's own motion
 };
 
+// A $RATTM target number has two digits.
+constexpr int kMaxTrackNumber = 99;
+
 struct TrackerSettings {
     double rangeSigmaMetres = 30;
     double bearingSigmaDeg = 0.15;
@@ -123,14 +137,30 @@ struct TrackerSettings {
     double gateMinMetres = 100;
     double gateSigmas = 4;
     double gateGrowthMetres = 50;      // per scan missed in a row
-    double manualGateMetres = 500;     // acquire(): nearest plot within this
+    double manualGateMetres = 30;      // acquire(): a plot's extent grown by this
     double settledSpeedSigmaKn = 1.0;
     int minUpdatesToSettle = 8;
     int confirmScans = 3;
-    double cpaLimitNm = 2.0;
+    double cpaLimitNm = kDefaultCpaLimitNm;
     double tcpaLimitMin = 12.0;
-    int maxTracks = 256;
+    int maxTracks = kMaxTrackNumber;    // 1 .. kMaxTrackNumber
     int historyLength = 120;           // past positions kept per track (5 min at 2.5 s)
+    // Automatic acquisition and the speed no ship makes.
+    int autoWindowScans = 4;
+    int autoSeenScans = 3;
+    double maxSpeedKn = 100;
+    double fastDropSeconds = 30;
+    double autoFitSigmas = 3;
+    // Clutter plots expected (from the clutter map) within reach of a
+    // tentative history's last plot over a scan, above which nothing
+    // starts there.
+    double maxClutterInGate = 0.1;
+    // The largest ship, and how far the beam and the pulse spread an echo
+    // beyond the ship itself: in bearing beamSpreadDeg, in range
+    // pulseSpreadMetres.
+    double maxShipMetres = 400;
+    double beamSpreadDeg = 3;
+    double pulseSpreadMetres = 150;
 };
 
 class Tracker {
@@ -146,9 +176,34 @@ public:
     void update(const OwnShipState& own, std::span<const Plot> plots);
 
     // Manual acquisition at a range (metres) and true bearing from own ship:
-    // the nearest plot of the last scan that no track took, within
-    // manualGateMetres. Returns the new track's id, or nothing.
+    // the echo of the last scan there (a plot whose extent grown by
+    // toleranceMetres, manualGateMetres when not given, contains the place).
+    // A tracked echo there (the plot its track took on the last scan) gives
+    // that track's id instead.
+    enum class Outcome { Acquired, Tracked, NoEcho, Full };
+    struct Acquired {
+        Outcome outcome = Outcome::NoEcho;
+        int id = 0;  // the new or the tracked track's
+    };
+    Acquired acquireEcho(double rangeMetres, double bearingDeg, std::optional<double> toleranceMetres = {});
+    // The same, giving the id of a new track only.
     std::optional<int> acquire(double rangeMetres, double bearingDeg);
+
+    // Places where no track starts on its own (land), in the local frame;
+    // none unless set.
+    using Barred = std::function<bool(EastNorth)>;
+    void setBarred(Barred barred) { barred_ = std::move(barred); }
+    // Exclusion sectors round own ship (ExclusionArea's sector form); at
+    // most kMaxExclusionAreas, checked like guard zones.
+    void setExclusionSectors(std::span<const GuardZone> sectors);
+
+    // Acquisitions refused for want of room, manual and automatic (each
+    // tentative history counted once), since the start.
+    int refusedAcquisitions() const { return refused_; }
+    // Whether an acquisition was refused since the last track was removed.
+    bool full() const { return fullRefused_; }
+    // Tentative plot histories kept for automatic acquisition.
+    size_t tentatives() const { return tentatives_.size(); }
 
     // At most two zones; throws std::invalid_argument for more, or for
     // ranges not 0 <= inner < outer or values not finite.
@@ -190,15 +245,33 @@ private:
         bool newTargetAlarm = false;
         bool lostAlarm = false;
         bool cpaAcknowledged = false;
+        std::optional<double> fastSince;  // speed above maxSpeedKn since then
         std::deque<TrackPoint> history;
     };
     struct FreePlot {
         Plot plot;
         EastNorth positionM;
+        int64_t scan = 0;  // the update it came with
+    };
+    // An echo seen on some of the last scans, not yet a track: its plots,
+    // oldest first, and the scans it was seen on (bit 0: the latest).
+    struct Tentative {
+        std::vector<FreePlot> plots;
+        uint32_t seen = 1;
+        int scans = 1;
+        bool refused = false;
     };
 
     EastNorth ownAt(double seconds) const;
     int newTrack(const FreePlot& plot, Acquisition acquisition);
+    bool removeTrack(std::vector<Track>::iterator it);
+    void autoAcquire(std::vector<FreePlot>& unused);
+    bool shipSized(const Plot& plot) const;
+    bool consistent(const std::vector<FreePlot>& plots) const;
+    bool contains(const FreePlot& plot, EastNorth at, double tolerance) const;
+    bool inExclusion(EastNorth positionM) const;
+    void updateClutterMap(const std::vector<FreePlot>& unused);
+    double clutterInGate(EastNorth positionM, double strength) const;
     void predict(Track& track, double seconds) const;
     void correct(Track& track, const FreePlot& plot) const;
     bool inGuardZone(EastNorth positionM) const;
@@ -209,7 +282,18 @@ private:
     TrackerSettings settings_;
     std::vector<Track> tracks_;
     std::vector<GuardZone> zones_;
+    std::vector<GuardZone> exclusions_;
+    Barred barred_;
     std::vector<FreePlot> freePlots_;
+    // The plot each track took on the last scan, by track id.
+    std::vector<std::pair<int, FreePlot>> takenPlots_;
+    std::vector<Tentative> tentatives_;
+    int64_t scan_ = 0;  // updates so far
+    double scanSeconds_ = 2.5;  // between the last two updates
+    std::vector<float> clutter_;
+    int64_t clutterScans_ = 0;
+    int refused_ = 0;
+    bool fullRefused_ = false;
     OwnShipState own_;
     bool started_ = false;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "projection.h"
+#include "tracking_areas.h"
 
 #include <array>
 #include <cstdint>
@@ -199,9 +200,8 @@ struct HelmOrder {
     double speedKn = 0;
 };
 
-// The target tracker: its guard zones (rings round own ship, inner and outer
-// range in nautical miles, bearings true clockwise from start to end), its
-// CPA/TCPA alarm limits, the vectors' length and reference, and the past
+// The target tracker: its guard zones and exclusion areas (tracking_areas.h),
+// its CPA/TCPA alarm limits, the vectors' length and reference, and the past
 // positions shown (over trailMin minutes; 0: all that are kept).
 enum class MotionReference { Relative, True };
 enum class EchoTrailMode { Off, Relative, True };
@@ -210,15 +210,15 @@ constexpr double kMaxCpaLimitNm = 20;
 constexpr double kMaxTcpaLimitMin = 60;
 constexpr double kMaxVectorMin = 60;
 constexpr std::array<double, 5> kTrailMinutes = {0.5, 1, 3, 6, 12};
-struct GuardZoneSettings {
-    double innerNm = 0;
-    double outerNm = 0;
-    double startDeg = 0;
-    double endDeg = 0;
-};
+// At most this many exclusion areas, and corners of a polygon.
+constexpr size_t kMaxExclusionAreas = 20;
+constexpr size_t kMaxExclusionCorners = 100;
+// The CPA limit of the alarm when the file gives none.
+constexpr double kDefaultCpaLimitNm = 1.0;
 struct TrackingSettings {
-    std::vector<GuardZoneSettings> guardZones;
-    double cpaLimitNm = 1.0;
+    std::vector<GuardZone> guardZones;
+    std::vector<ExclusionArea> exclusions;
+    double cpaLimitNm = kDefaultCpaLimitNm;
     double tcpaLimitMin = 12;
     double vectorMin = 6;
     MotionReference vectors = MotionReference::Relative;

@@ -943,6 +943,73 @@ MotionReference readReference(const Table& table, std::string_view key, MotionRe
     table.failAtKey(key, what);
 }
 
+// [tracking] exclusion: an array of tables, each a sector round own ship
+// ({range_nm = [inner, outer], bearing = [from, to]}) or a polygon on the
+// ground ({polygon = [[latitude, longitude], ...]}, three corners or more).
+std::vector<ExclusionArea> readExclusions(const std::string& file, const Table& tracking, const toml::node& node)
+{
+    const toml::array* array = node.as_array();
+    if (!array)
+        tracking.failAt(node, std::string("exclusion must be an array of tables (got ") + typeName(node) + ")");
+    if (array->size() > kMaxExclusionAreas)
+        tracking.failAt((*array)[kMaxExclusionAreas], "exclusion holds at most " + std::to_string(kMaxExclusionAreas) +
+                                                          " areas (got " + std::to_string(array->size()) + ")");
+    std::vector<ExclusionArea> out;
+    for (size_t i = 0; i < array->size(); ++i) {
+        const toml::table* area = (*array)[i].as_table();
+        const std::string context = "[tracking] exclusion " + std::to_string(i + 1);
+        if (!area)
+            tracking.failAt((*array)[i], context + " must be a table (got " + typeName((*array)[i]) + ")");
+        const Table a(file, *area, context, {"range_nm", "bearing", "polygon"});
+        ExclusionArea e;
+        if (const toml::node* polygon = a.node("polygon")) {
+            if (a.node("range_nm") || a.node("bearing"))
+                a.failAt(*polygon, context + ": give polygon or range_nm and bearing, not both");
+            const toml::array* corners = polygon->as_array();
+            const std::string form = context + ": polygon must be an array of [latitude, longitude] pairs";
+            if (!corners)
+                a.failAt(*polygon, form + " (got " + typeName(*polygon) + ")");
+            if (corners->size() < 3 || corners->size() > kMaxExclusionCorners)
+                a.failAt(*polygon, context + ": polygon must have 3 to " + std::to_string(kMaxExclusionCorners) +
+                                       " corners (got " + std::to_string(corners->size()) + ")");
+            for (size_t k = 0; k < corners->size(); ++k) {
+                const toml::node& corner = (*corners)[k];
+                const toml::array* pair = corner.as_array();
+                if (!pair || pair->size() != 2)
+                    a.failAt(corner, form + " (corner " + std::to_string(k + 1) + " is not)");
+                double value[2];
+                for (size_t j = 0; j < 2; ++j) {
+                    const toml::node& item = (*pair)[j];
+                    if (auto n = item.as_integer())
+                        value[j] = static_cast<double>(n->get());
+                    else if (auto f = item.as_floating_point())
+                        value[j] = f->get();
+                    else
+                        a.failAt(item, form + " (corner " + std::to_string(k + 1) + " holds " + typeName(item) + ")");
+                    const double limit = j == 0 ? 90 : 180;
+                    if (!std::isfinite(value[j]) || value[j] < -limit || value[j] > limit)
+                        a.failAt(item, context + ": corner " + std::to_string(k + 1) + "'s " +
+                                           (j == 0 ? "latitude" : "longitude") + " must be between " +
+                                           formatNumber(-limit) + " and " + formatNumber(limit) + " (got " +
+                                           formatNumber(value[j]) + ")");
+                }
+                e.polygon.push_back({value[0], value[1]});
+            }
+        } else {
+            if (!a.node("range_nm") && !a.node("bearing"))
+                tracking.failAt((*array)[i], context + " must give polygon, or range_nm and bearing");
+            const std::array<double, 2> range = readPair(a, "range_nm", 0, kMaxRangeNm, context);
+            const std::array<double, 2> bearing = readPair(a, "bearing", 0, 360, context);
+            if (!(range[0] < range[1]))
+                a.failAtKey("range_nm", context + ": range_nm must be [inner, outer] with inner below outer (got [" +
+                                            formatNumber(range[0]) + ", " + formatNumber(range[1]) + "])");
+            e.sector = {range[0], range[1], bearing[0], bearing[1]};
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
 TrackingSettings readTracking(const std::string& file, const toml::table& root)
 {
     TrackingSettings t;
@@ -950,8 +1017,8 @@ TrackingSettings readTracking(const std::string& file, const toml::table& root)
     if (!table)
         return t;
     const Table tracking(file, *table, "[tracking]",
-                         {"guard_zone", "cpa_limit_nm", "tcpa_limit_min", "vector_min", "vectors", "trails",
-                          "trail_min", "echo_trails"});
+                         {"guard_zone", "exclusion", "cpa_limit_nm", "tcpa_limit_min", "vector_min", "vectors",
+                          "trails", "trail_min", "echo_trails"});
     t.cpaLimitNm = tracking.number("cpa_limit_nm", 0, kMaxCpaLimitNm, true).value_or(t.cpaLimitNm);
     t.tcpaLimitMin = tracking.number("tcpa_limit_min", 0, kMaxTcpaLimitMin, true).value_or(t.tcpaLimitMin);
     t.vectorMin = tracking.number("vector_min", 0, kMaxVectorMin, true).value_or(t.vectorMin);
@@ -1002,6 +1069,8 @@ TrackingSettings readTracking(const std::string& file, const toml::table& root)
             t.guardZones.push_back({range[0], range[1], bearing[0], bearing[1]});
         }
     }
+    if (const toml::node* areas = tracking.node("exclusion"))
+        t.exclusions = readExclusions(file, tracking, *areas);
     return t;
 }
 
