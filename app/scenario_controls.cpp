@@ -3,18 +3,12 @@
 #include "echo_trails.h"
 #include "mainform.h"
 #include "presentation.h"
-#include "qt_support.h"
+#include "scenario_alarms.h"
+#include "scenario_keys.h"
 #include "scenario_tracking.h"
 #include "scenario_view.h"
 #include "simulation.h"
 #include "sweep.h"
-
-#include <QApplication>
-#include <QFontMetrics>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMainWindow>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +21,7 @@ constexpr int kControlStep = 5;
 
 struct Controls {
     TStatusBar* status = nullptr;
+    TLabel* help = nullptr;  // the key table over the display, `?` and F1
     int zoom = 1;
     std::optional<PointerPixel> pointer;
     Markers markers;
@@ -41,6 +36,8 @@ Presentation presentation;
 // The echo trails the beam leaves on the display, as the scenario's
 // [tracking] echo_trails starts them and `e` cycles them.
 std::optional<EchoTrails> echoTrails;
+std::vector<std::pair<int, PointerReport>> pointerReports;
+int nextReportHandle = 1;
 // Handle 0 is the overlay SetScenarioFrameOverlay sets; it stays last.
 std::vector<std::pair<int, FrameOverlay>> frameOverlays;
 int nextOverlayHandle = 1;
@@ -59,23 +56,33 @@ const RowTable& displayPage() { return Form1->xmg->FRowTables[kDisplayPage]; }
 // beside its figures.
 std::string fitName(const std::string& name, const std::string& figures)
 {
-    const auto* label = qobject_cast<const QLabel*>(qtWidget(*controls.status));
-    if (!label)
-        return name;
-    const QFontMetrics metrics = label->fontMetrics();
-    // The label's text starts after its margin and, in its frame, an indent
-    // of half an 'x'; the other half is kept free at the right.
-    const int room = label->contentsRect().width() - 2 * label->margin() -
-                     metrics.horizontalAdvance(QLatin1Char('x')) -
-                     metrics.horizontalAdvance(toQString(figures));
-    return metrics.elidedText(toQString(name), Qt::ElideRight, std::max(room, 0)).toStdString();
+    const TStatusBar& status = *controls.status;
+    return status.Elide(name, status.LineRoom() - status.TextWidth(figures));
+}
+
+// What the radar knows of the target under the pointer: the tracker's
+// track there, else a report source's.
+std::string pointerReport()
+{
+    if (!controls.pointer)
+        return {};
+    std::string report = TrackReportAt(*controls.pointer, fitName);
+    for (auto it = pointerReports.begin(); report.empty() && it != pointerReports.end(); ++it)
+        report = it->second(*controls.pointer, fitName);
+    return report;
 }
 
 // The selected track's data block goes on the third line, the pointer's
-// target line, when the pointer is over no ship's echo.
+// target line, when the pointer is over no ship's echo. With the truth off
+// that line says what the tracker or the AIS knows of the target under the
+// pointer, when it knows of one.
 std::string withTrackBlock(std::string text)
 {
-    const std::string block = TrackDataBlock();
+    std::string block = TrackDataBlock();
+    if (ActiveScenario() && !ActiveScenario()->scene().scenario().display.truth) {
+        if (std::string report = pointerReport(); !report.empty())
+            block = std::move(report);
+    }
     if (block.empty())
         return text;
     const size_t first = text.find('\n');
@@ -137,15 +144,12 @@ void trackingKey(char key)
 // Whether the window at zoom fits the available area of the screen it is on.
 bool fitsScreen(int zoom)
 {
-    const QMainWindow* window = qtWindow(*Form1);
-    const QScreen* screen = window->screen();
-    if (!screen)
+    const TRect available = Form1->WorkArea();
+    if (available.Width() <= 0 || available.Height() <= 0)
         return true;
-    const QRect available = screen->availableGeometry();
     // The frame (once the window system has told it) and the menu bar.
-    const QSize outer = window->frameGeometry().size();
-    return ZoomFits(zoom, available.width(), available.height(), outer.width() - Form1->ClientWidth(),
-                    outer.height() - Form1->ClientHeight());
+    return ZoomFits(zoom, available.Width(), available.Height(), Form1->Width() - Form1->ClientWidth(),
+                    Form1->Height() - Form1->ClientHeight());
 }
 
 std::string skippedNote(const std::vector<int>& skipped)
@@ -160,6 +164,24 @@ std::string skippedNote(const std::vector<int>& skipped)
            " fit the screen";
 }
 
+// The key table at the display's top-left corner, its letters as large as
+// the zoom makes the picture's.
+void placeHelp()
+{
+    TLabel& help = *controls.help;
+    help.SetFont("Monospace", 10 * controls.zoom, false);
+    const TXImage3& picture = *Form1->xmg;
+    help.SetBounds(picture.Left(), picture.Top(), std::min(help.TextWidth(), picture.Width()),
+                   std::min(help.TextHeight(), picture.Height()));
+}
+
+void toggleHelp()
+{
+    if (!controls.help->Visible())
+        placeHelp();
+    controls.help->SetVisible(!controls.help->Visible());
+}
+
 void applyZoom(int zoom, const std::vector<int>& skipped)
 {
     controls.zoom = zoom;
@@ -172,6 +194,8 @@ void applyZoom(int zoom, const std::vector<int>& skipped)
     Form1->Button2->SetBounds(kButtonLeft + grow / 2, kButtonTop + grow, kButtonWidth, kButtonHeight);
     controls.status->SetBounds(0, kClientHeight + grow, width, kStatusHeight);
     Form1->SetClientSize(width, ScenarioClientHeight(zoom));
+    if (controls.help->Visible())
+        placeHelp();
     // The pointer's pixel is not known at the new size until it moves.
     controls.pointer.reset();
     updateStatus();
@@ -326,38 +350,22 @@ void steer(double courseChange, double speedChange)
     updateStatus();
 }
 
-// The arrow keys, which type no character and so never reach OnKeyPress:
-// seen first, as the window's key preview sees the others, when they go to
-// the widget of the scenario's window that has the focus (or the window
-// itself).
-class HelmKeys : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !ActiveScenario() || !Form1)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        QWidget* window = qtWindow(*Form1);
-        if (!widget || widget->window() != window)
-            return false;
-        QWidget* focus = QApplication::focusWidget();
-        const bool focusHere = focus && focus->window() == window;
-        if (focusHere ? widget != focus : widget != window)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        const double degrees = key->modifiers() & Qt::ShiftModifier ? 10 : 1;
-        switch (key->key()) {
-        case Qt::Key_Left: steer(-degrees, 0); break;
-        case Qt::Key_Right: steer(+degrees, 0); break;
-        case Qt::Key_Up: steer(0, +1); break;
-        case Qt::Key_Down: steer(0, -1); break;
-        default: return false;
-        }
-        return true;
+// The arrow keys, which type no character and so never reach OnKeyPress.
+void keyDown(TObject*, unsigned& key, TShiftState shift)
+{
+    if (!ActiveScenario())
+        return;
+    const double degrees = shift & ssShift ? 10 : 1;
+    switch (key) {
+    case VK_LEFT: steer(-degrees, 0); break;
+    case VK_RIGHT: steer(+degrees, 0); break;
+    case VK_UP: steer(0, +1); break;
+    case VK_DOWN: steer(0, -1); break;
+    case VK_F1: toggleHelp(); break;
+    default: return;  // not ours: the focused control may have it
     }
-};
+    key = 0;
+}
 
 void keyPress(TObject*, char& key)
 {
@@ -368,7 +376,13 @@ void keyPress(TObject*, char& key)
     case '-': changeRange(-1); break;
     case ' ': Form1->Button2->Click(); break;
     case 'p': Form1->Timer1->SetEnabled(!Form1->Timer1->Enabled()); break;
-    case 27: setMarkers({}); break;
+    case 27:
+        if (controls.help->Visible())
+            controls.help->SetVisible(false);
+        else
+            setMarkers({});
+        break;
+    case '?': toggleHelp(); break;
     case 'g': changeControl(&OperatorControls::gain, -kControlStep); break;
     case 'G': changeControl(&OperatorControls::gain, +kControlStep); break;
     case 's': changeControl(&OperatorControls::sea, -kControlStep); break;
@@ -430,15 +444,19 @@ void AttachScenarioControls()
 {
     controls = Controls{};
     controls.status = new TStatusBar(Form1);
+    controls.help = new TLabel(Form1);
+    controls.help->SetColor(0x402010);
+    controls.help->SetFontColor(0xE0E0E0);
+    controls.help->SetCaption(KeyHelpText());
+    controls.help->SetVisible(false);
     Form1->xmg->OnMouseMove = mouseMove;
     Form1->xmg->OnMouseDown = mouseDown;
     Form1->xmg->OnMouseLeave = mouseLeave;
     Form1->OnKeyPress = keyPress;
+    Form1->OnKeyDown = keyDown;
     Form1->SetKeyPreview(true);
-    auto* helmKeys = new HelmKeys;
-    helmKeys->setParent(qtWindow(*Form1));
-    QApplication::instance()->installEventFilter(helmKeys);
     AttachScenarioTracking();
+    AttachScenarioAlarms();
     ScenarioSweep& sweep = *ActiveScenario();
     presentation = Presentation(sweep.scene().scenario().display, sweep.scene().world().ownShipHelm());
     sweep.setFrameSource(
@@ -483,6 +501,17 @@ void SetScenarioFeedNote(std::string note)
     updateStatus();
 }
 
+int AddScenarioPointerReport(PointerReport report)
+{
+    pointerReports.emplace_back(nextReportHandle, std::move(report));
+    return nextReportHandle++;
+}
+
+void RemoveScenarioPointerReport(int handle)
+{
+    std::erase_if(pointerReports, [handle](const auto& entry) { return entry.first == handle; });
+}
+
 void SetScenarioFrameOverlay(FrameOverlay overlay)
 {
     RemoveScenarioFrameOverlay(0);
@@ -523,12 +552,15 @@ void ShowScenarioFrame()
     for (const auto& [handle, overlay] : frameOverlays)
         if (overlay.draw)
             overlay.draw(displayPage());
-    // The status line first: its label then repaints with the picture, in
-    // the one paint the picture's change starts, not in a paint of its own.
+    // The status line and the alarm line first: their labels then repaint
+    // with the picture, in the one paint the picture's change starts, not
+    // in a paint of their own.
     updateStatus();
+    UpdateScenarioAlarms();
     Form1->xmg->Canvas()->Draw(0, 0, Form1->xmg->FPages[kDisplayPage]);
 }
 
 TStatusBar* ScenarioStatusBar() { return controls.status; }
 const Markers& ScenarioMarkers() { return controls.markers; }
 const MarkerOverlay& ScenarioMarkerOverlay() { return controls.overlay; }
+const TLabel* ScenarioKeyHelp() { return controls.help; }

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class TLabel;
 class TStatusBar;
 
 // Height of the status line; the window grows by it.
@@ -51,6 +52,16 @@ void SetScenarioFrameOverlay(FrameOverlay overlay);
 int AddScenarioFrameOverlay(FrameOverlay overlay);
 void RemoveScenarioFrameOverlay(int handle);
 
+// What the readout's third line says with the scenario's truth off
+// ([display] truth = "off"), over a target a radar knows of: the tracker's
+// track there (the program's own) or what a report source says (the AIS
+// feed's target whose symbol is near page pixel p). A report gives one line,
+// or empty when it has nothing at p; fitName as for StatusText. Add returns
+// the handle Remove takes.
+using PointerReport = std::function<std::string(PointerPixel p, const FitName& fitName)>;
+int AddScenarioPointerReport(PointerReport report);
+void RemoveScenarioPointerReport(int handle);
+
 // A note on an outside source (gpsd's state) at the end of the status line's
 // readout, beside the zoom's; empty takes it away.
 void SetScenarioFeedNote(std::string note);
@@ -66,6 +77,8 @@ void ShowScenarioFrame();
 TStatusBar* ScenarioStatusBar();
 const Markers& ScenarioMarkers();
 const MarkerOverlay& ScenarioMarkerOverlay();
+// The key table `?` and F1 show over the display (scenario_keys.h).
+const TLabel* ScenarioKeyHelp();
 // The presentation: `o` cycles north up, course up and head up, `t` toggles
 // relative and true motion, `c` puts own ship at the pointer (again: back to
 // the centre), `x` resets true motion; `e` cycles the echo trails off,

@@ -331,6 +331,30 @@ std::string TrialText()
            format(" in %.1f min", state.trial->delayMin);
 }
 
+std::string TrackReportAt(PointerPixel pixel, const FitName& fitName)
+{
+    ScenarioSweep* sweep = ActiveScenario();
+    if (!sweep || !state.tracking)
+        return {};
+    std::optional<TrackReport> best;
+    double bestDistance = kSelectPixels;
+    for (const TrackReport& report : state.tracking->tracker().tracks()) {
+        const PagePoint p = toScreen(*sweep, state.tracking->toGeo(report.positionM));
+        const double d = std::hypot(p.x - pixel.x, p.y - pixel.y);
+        if (d <= bestDistance) {
+            bestDistance = d;
+            best = report;
+        }
+    }
+    if (!best)
+        return {};
+    const std::string name = "Track " + std::to_string(best->id);
+    const std::string figures = ":  " + FormatRange(best->rangeNm) + "   " + FormatBearing(best->bearingDeg) +
+                                "   course " + FormatBearing(best->trueCourseDeg) + "   " +
+                                format("%.1f kn", best->trueSpeedKn);
+    return (fitName ? fitName(name, figures) : name) + figures;
+}
+
 std::string TrackAlarmTitle()
 {
     if (!state.tracking)

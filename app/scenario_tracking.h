@@ -47,6 +47,10 @@ std::string TrackDataBlock();
 // "TRIAL 060.0° 12.0 kn in 1.5 min" while the trial manoeuvre is on, else
 // empty.
 std::string TrialText();
+// The track whose symbol lies within kSelectPixels of pixel, as the
+// readout's target line gives it from the tracker's figures: "Track 3:
+// 2.79 nm   000.4°   course 181.3°   11.9 kn"; empty with none there.
+std::string TrackReportAt(PointerPixel pixel, const FitName& fitName = {});
 // The alarms not yet acknowledged, for the title bar: "ALARM CPA/TCPA 2,
 // LOST 3", or empty.
 std::string TrackAlarmTitle();

@@ -11,6 +11,7 @@
 #include "sweep.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +27,46 @@ struct AisFeed::State {
     AisTraffic traffic;
     AisOverlay overlay;
     std::vector<AisSymbol> symbols;
+    // What the readout says of each symbol drawn, with the truth off.
+    struct Shown {
+        PagePoint at;
+        std::string name;
+        std::string figures;
+    };
+    std::vector<Shown> shown;
+    int reportHandle = -1;
+
+    std::string report(PointerPixel p, const FitName& fitName) const
+    {
+        const Shown* best = nullptr;
+        // As near as a click must be to a track's symbol to select it.
+        double bestDistance = 10;
+        for (const Shown& s : shown) {
+            const double d = std::hypot(s.at.x - p.x, s.at.y - p.y);
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = &s;
+            }
+        }
+        if (!best)
+            return {};
+        return (fitName ? fitName(best->name, best->figures) : best->name) + best->figures;
+    }
+
+    static Shown shownOf(const AisTarget& target, PagePoint at, const Projection& projection)
+    {
+        Shown s{at, "AIS " + (target.name.empty() ? std::to_string(target.mmsi) : target.name), {}};
+        const RangeBearing rb = projection.rangeBearing(*target.position);
+        s.figures = ":  " + FormatRange(rb.rangeNm) + "   " + FormatBearing(rb.bearing);
+        if (target.course)
+            s.figures += "   COG " + FormatBearing(*target.course);
+        if (target.speedKn) {
+            char speed[32];
+            std::snprintf(speed, sizeof speed, "   SOG %.1f kn", *target.speedKn);
+            s.figures += speed;
+        }
+        return s;
+    }
 
     void draw(const RowTable& display)
     {
@@ -59,6 +100,7 @@ struct AisFeed::State {
             own = *fix;
 
         symbols.clear();
+        shown.clear();
         for (const auto& [mmsi, target] : traffic.targets()) {
             if (!target.position)
                 continue;
@@ -76,6 +118,7 @@ struct AisFeed::State {
                     symbol.state = AisSymbolState::Activated;
             }
             symbols.push_back(symbol);
+            shown.push_back(shownOf(target, at, projection));
         }
         const double pixelsPerKnot = kVectorMinutes / 60 * kDisplayRadius / projection.rangeNm();
         overlay.draw(display, symbols, pixelsPerKnot);
@@ -120,6 +163,8 @@ AisFeed::AisFeed(const Options& options)
     State* state = state_.get();
     SetScenarioFrameOverlay({[state](const RowTable& display) { state->draw(display); },
                              [state](const RowTable& display) { state->overlay.restore(display); }});
+    state->reportHandle = AddScenarioPointerReport(
+        [state](PointerPixel p, const FitName& fitName) { return state->report(p, fitName); });
     // The frame already shown gets its targets too.
     HideMarkers();
     ShowScenarioFrame();
@@ -130,6 +175,7 @@ AisFeed::~AisFeed()
     if (!state_)
         return;
     SetScenarioFrameOverlay({});
+    RemoveScenarioPointerReport(state_->reportHandle);
     SetScenarioFeedNote({});
 }
 

@@ -9,15 +9,21 @@
 #include "scene.h"
 #include "simulation.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 
+#include <csignal>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +46,48 @@ void displayStartupMessages(QtMsgType type, const QMessageLogContext&, const QSt
     ::_exit(1);
 }
 
+// Ctrl-C and SIGTERM close the window as File > Exit does, so that what it
+// writes on closing (the NMEA log) is written whole: the handler only wakes
+// the event loop through a pipe.
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void closeOnStopSignals()
+{
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte;
+        while (::read(stopPipe[0], &byte, 1) > 0) {
+        }
+        if (TForm* form = Application->MainForm())
+            form->Close();
+        // A modal box open (the snapshot's) ends too.
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// Once the window is closed, a second Ctrl-C ends the program at once.
+void defaultStopSignals()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
 // The designed start-up: the window, until it is closed.
 int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, const Options& options)
 {
@@ -49,6 +97,7 @@ int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, const Option
         TApplication::PaintInSmallParts();
         Application->Initialize(argc, argv);
         qInstallMessageHandler(previous);
+        closeOnStopSignals();
         Application->CreateForm(Form1);
         if (scene) {
             StartScenario(std::move(scene));
@@ -59,6 +108,7 @@ int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, const Option
         // --nmea: the sentences due by each frame shown; a file is written
         // when the window closes.
         NmeaOutput nmea(options);
+        nmea.keepPartial();
         bool nmeaStopped = false;
         const int sender = AddScenarioFrameOverlay({[&](const RowTable&) {
                                                         if (nmeaStopped)
@@ -72,6 +122,7 @@ int runWindow(int& argc, char** argv, std::unique_ptr<Scene> scene, const Option
                                                     },
                                                     {}});
         Application->Run();
+        defaultStopSignals();
         RemoveScenarioFrameOverlay(sender);
         if (!nmeaStopped) {
             try {

@@ -10,7 +10,22 @@
 #include "sweep.h"
 #include "tracking_sentences.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 NmeaOutput::NmeaOutput(const Options& options)
 {
@@ -34,6 +49,8 @@ NmeaOutput::NmeaOutput(const Options& options)
 
 NmeaOutput::~NmeaOutput()
 {
+    if (partial_ >= 0)
+        ::close(partial_);
     if (feed_ && ActiveTracking())
         ActiveTracking()->setScanListener({});
 }
@@ -49,6 +66,41 @@ void NmeaOutput::sendDue()
         scans_.pop_front();
     }
     send(feed_->advance(ActiveScenario()->simulatedSeconds()));
+    if (partial_ >= 0 && steadySeconds() - partialAt_ >= 1)
+        writePartial();
+}
+
+void NmeaOutput::keepPartial()
+{
+    if (!feed_ || udp_ || partial_ >= 0)
+        return;
+    partial_ = ::open(partialName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (partial_ < 0) {
+        std::fprintf(stderr, "tarnscope: --nmea '%s': cannot keep %s: %s (the log is written when the window closes)\n",
+                     given_.c_str(), partialName().c_str(), std::strerror(errno));
+        return;
+    }
+    partialAt_ = steadySeconds();
+    writePartial();
+}
+
+// Whole sentences only: text_ holds nothing else.
+void NmeaOutput::writePartial()
+{
+    partialAt_ = steadySeconds();
+    while (partialBytes_ < text_.size()) {
+        const ssize_t n = ::write(partial_, text_.data() + partialBytes_, text_.size() - partialBytes_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "tarnscope: --nmea '%s': cannot add to %s: %s (the log is written when the window closes)\n",
+                         given_.c_str(), partialName().c_str(), n < 0 ? std::strerror(errno) : "nothing written");
+            ::close(partial_);
+            partial_ = -1;
+            return;
+        }
+        partialBytes_ += size_t(n);
+    }
 }
 
 void NmeaOutput::send(const std::vector<std::string>& sentences)
@@ -72,8 +124,14 @@ void NmeaOutput::send(const std::vector<std::string>& sentences)
     }
 }
 
-void NmeaOutput::finish() const
+void NmeaOutput::finish()
 {
-    if (feed_ && !udp_)
-        replaceFile(file_, text_.data(), text_.size());
+    if (!feed_ || udp_)
+        return;
+    replaceFile(file_, text_.data(), text_.size());
+    if (partial_ >= 0) {
+        ::close(partial_);
+        partial_ = -1;
+        ::unlink(partialName().c_str());
+    }
 }

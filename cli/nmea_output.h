@@ -30,9 +30,17 @@ public:
     // The sentences due by the scenario's simulated time now. Throws
     // Exception when a file's would pass kMaxFileBytes.
     void sendDue();
-    // A file is written now, whole, by the writer every output goes through.
-    // Throws Exception when it cannot be.
-    void finish() const;
+    // A file is written now, whole, by the writer every output goes through
+    // (and its FILE.part removed). Throws Exception when it cannot be; the
+    // FILE.part then stays.
+    void finish();
+
+    // For a run that may be killed (the window): FILE.part is kept beside
+    // the file, every sentence gathered added to it at least once a second,
+    // so that a crash or kill -9 leaves all but the last second's. Says on
+    // standard error, once, when it cannot be kept; the run goes on.
+    void keepPartial();
+    std::string partialName() const { return file_ + ".part"; }
 
 private:
     void send(const std::vector<std::string>& sentences);
@@ -44,6 +52,11 @@ private:
     };
     std::deque<Scan> scans_;
     std::unique_ptr<UdpSender> udp_;
+    void writePartial();
+
     std::string given_, file_, text_;
     bool sendFailed_ = false;
+    int partial_ = -1;           // FILE.part, open while kept
+    size_t partialBytes_ = 0;    // of text_ in it
+    double partialAt_ = 0;       // the steady clock's seconds at its last write
 };

@@ -373,6 +373,16 @@ void checkOutput(const std::string& name, const std::string& what)
         throw UsageError(what + " folder " + quoted(folder) + ": " + std::strerror(errno));
     if (!S_ISDIR(info.st_mode))
         throw UsageError(what + " folder " + quoted(folder) + " is not a folder");
+    // The writer's own rule, asked before anything is started and before
+    // the folder: what is wrong with the file is what the user must hear.
+    switch (mayReplace(target)) {
+    case Replaceable::Yes:
+        break;
+    case Replaceable::NotAPlainFile:
+        throw UsageError(what + " " + quoted(name) + " is not a plain file");
+    case Replaceable::WriteProtected:
+        throw UsageError(what + " " + quoted(name) + " is write-protected");
+    }
     // The output is written beside its final name and then renamed, so the
     // folder itself must take new files; trying is the only sure test.
     std::string probe = folder + "/.tarnscope-XXXXXX";
@@ -382,15 +392,6 @@ void checkOutput(const std::string& name, const std::string& what)
                          std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
-    // The writer's own rule, asked before anything is started.
-    switch (mayReplace(target)) {
-    case Replaceable::Yes:
-        break;
-    case Replaceable::NotAPlainFile:
-        throw UsageError(what + " " + quoted(name) + " is not a plain file");
-    case Replaceable::WriteProtected:
-        throw UsageError(what + " " + quoted(name) + " is write-protected");
-    }
 }
 
 }  // namespace

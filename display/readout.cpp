@@ -266,7 +266,9 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
             }
             under += "   ";
             under += FormatPosition(r.position);
-            const int t = sweep.paintedTarget(pointer->x, pointer->y);
+            // Only the simulator knows whose echo it is, and how it truly
+            // sails: said when the scenario keeps the truth on.
+            const int t = scene.scenario().display.truth ? sweep.paintedTarget(pointer->x, pointer->y) : -1;
             if (t >= 0) {
                 const TargetSettings& given = scene.scenario().targets[static_cast<size_t>(t)];
                 const RangeBearing rb =

@@ -109,7 +109,8 @@ private:
 //   the bearing always true, with the bearing relative to the heading in
 //   brackets where the picture is turned ("045.0° (R 315.0°)");
 //   the target whose echo the display shows under the pointer: name, range,
-//   bearing, course and speed (or blank);
+//   bearing, course and speed (or blank; always blank when the scenario's
+//   [display] truth is off);
 //   own ship's heading, the course ordered, its speed and the speed ordered
 //   (OwnShipText), then the markers' range and bearing when set, then note
 //   when not empty.

@@ -427,6 +427,8 @@ TEST_F(CommandLine, BadInputIsRefusedAndNothingIsWritten)
         {nmea("udp://127.0.0.1:0"),
          "tarnscope: --nmea 'udp://127.0.0.1:0': the port must be a number from 1 to 65535, not '0'\n"},
         {nmea("folder.png"), "tarnscope: NMEA output 'folder.png' is not a plain file\n"},
+        // The kernel's files look plain; what is wrong is the file, not its folder.
+        {nmea("/proc/version"), "tarnscope: NMEA output '/proc/version' is not a plain file\n"},
         {nmea("new.png"), "tarnscope: --nmea and --output name the same file 'new.png'\n"},
     };
     for (const auto& m : messages)

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -538,5 +539,68 @@ TEST_F(NmeaFeed, TheWindowSendsOnTheRealClock)
     EXPECT_LE(std::min(apart, 86400 - apart), 5) << rmc.back();
     if (apart < 60) {
         EXPECT_EQ(f[9], date) << rmc.back();
+    }
+}
+
+// The window's log is not lost however the window ends: SIGTERM and Ctrl-C
+// close it and write the log whole, through the safe writer (no FILE.part
+// left); kill -9 leaves FILE.part with every whole sentence of all but the
+// last second.
+TEST_F(NmeaFeed, TheWindowsLogSurvivesSignals)
+{
+    const auto readAll = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto wholeSentences = [](const std::string& text) {
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        std::stringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line[0] == '$' || line[0] == '!') << line;
+            EXPECT_EQ(line.back(), '\r') << line;
+        }
+    };
+    const fs::path log = fs::path(dir.path()) / "window.nmea";
+    const fs::path part = fs::path(dir.path()) / "window.nmea.part";
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        fs::remove(log);
+        fs::remove(part);
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        window.setProcessEnvironment(environment);
+        window.setWorkingDirectory(QString::fromStdString(dir.path()));
+        window.start(TARNSCOPE_EXE, {"--scenario", "feed.toml", "--nmea", "window.nmea"});
+        ASSERT_TRUE(window.waitForStarted());
+        // The part file grows once a second while the window runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until &&
+               !(fs::exists(part) && readAll(part).find("$GPRMC") != std::string::npos))
+            window.waitForFinished(100);
+        ASSERT_EQ(window.state(), QProcess::Running) << window.readAllStandardError().toStdString();
+        ASSERT_TRUE(fs::exists(part));
+        window.waitForFinished(1500);
+        const std::string before = readAll(part);
+        ::kill(static_cast<pid_t>(window.processId()), signal);
+        ASSERT_TRUE(window.waitForFinished(30000));
+        if (signal == SIGKILL) {
+            EXPECT_FALSE(fs::exists(log));
+            const std::string kept = readAll(part);
+            wholeSentences(kept);
+            EXPECT_EQ(kept.rfind(before, 0), 0u);
+            continue;
+        }
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().toStdString();
+        EXPECT_FALSE(fs::exists(part));
+        const std::string written = readAll(log);
+        wholeSentences(written);
+        // Everything the part file had, and what came after it.
+        EXPECT_EQ(written.rfind(before, 0), 0u);
+        EXPECT_GE(written.size(), before.size());
     }
 }

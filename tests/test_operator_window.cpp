@@ -11,6 +11,7 @@
 #include "presentation.h"
 #include "qt_support.h"
 #include "scenario_controls.h"
+#include "scenario_keys.h"
 #include "scenario_view.h"
 #include "scene.h"
 #include "simulation.h"
@@ -736,4 +737,49 @@ TEST(DesignedWindow, HasNoStatusLineAndNoNewKeys)
     EXPECT_EQ(Form1->xmg->Width(), 400);
     delete Form1;
     Form1 = nullptr;
+}
+
+// `?` and F1 show the key table over the display, whole, at every zoom;
+// again, or Escape, take it away, and that Escape leaves the markers set.
+// docs/keys.md carries the same rows.
+TEST_F(OperatorWindow, TheKeyTableShowsOverTheDisplay)
+{
+    const TLabel* help = ScenarioKeyHelp();
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->Visible());
+    type('?');
+    ASSERT_TRUE(help->Visible());
+    EXPECT_EQ(help->Caption(), KeyHelpText());
+    // The whole table fits the display, which it covers from its corner.
+    EXPECT_EQ(help->Left(), Form1->xmg->Left());
+    EXPECT_EQ(help->Top(), Form1->xmg->Top());
+    EXPECT_LE(help->TextWidth(), 400);
+    EXPECT_LE(help->TextHeight(), 400);
+    EXPECT_EQ(help->Width(), help->TextWidth());
+    // Every row is a line of it.
+    for (const KeyHelp& k : ScenarioKeys()) {
+        std::string keys = k.keys;
+        std::erase(keys, '`');
+        EXPECT_NE(help->Caption().find(keys), std::string::npos) << keys;
+    }
+    type('?');
+    EXPECT_FALSE(help->Visible());
+    press(Qt::Key_F1);
+    EXPECT_TRUE(help->Visible());
+    type('z');
+    ASSERT_EQ(ScenarioZoom(), 2);
+    EXPECT_LE(help->TextWidth(), 800);
+    EXPECT_GT(help->TextWidth(), 400);
+    click({300, 300});
+    ASSERT_TRUE(ScenarioMarkers().set);
+    type(Qt::Key_Escape);
+    EXPECT_FALSE(help->Visible());
+    EXPECT_TRUE(ScenarioMarkers().set);
+    type(Qt::Key_Escape);
+    EXPECT_FALSE(ScenarioMarkers().set);
+
+    std::ifstream file(fs::path(TARNSCOPE_DATA_DIR) / ".." / "docs" / "keys.md");
+    std::stringstream markdown;
+    markdown << file.rdbuf();
+    EXPECT_EQ(markdown.str(), KeyHelpMarkdown());
 }

@@ -488,7 +488,16 @@ TEST(Presentation, TheScenarioFileReadsDisplayAndRefusesBadValues)
     EXPECT_EQ(s.display.offsetEast, 0.3);
     EXPECT_EQ(s.display.offsetNorth, -0.4);
     for (const char* bad : {"orientation = \"up\"\n", "motion = \"fast\"\n", "offset = [0.6, 0.6]\n",
-                            "offset = [0.9, 0]\n", "offset = [0.1]\n", "zoom = 2\n"})
+                            "offset = [0.9, 0]\n", "offset = [0.1]\n", "zoom = 2\n", "bell = \"no\"\n",
+                            "truth = \"maybe\"\n", "truth = 1\n"})
         EXPECT_THROW(ParseScenario(std::string(base) + bad, "d.toml"), ScenarioError) << bad;
-    EXPECT_EQ(ParseScenario(base, "d.toml").display.orientation, Orientation::NorthUp);
+    const Scenario plain = ParseScenario(base, "d.toml");
+    EXPECT_EQ(plain.display.orientation, Orientation::NorthUp);
+    // The bell rings and the readout tells the truth unless told otherwise.
+    EXPECT_TRUE(plain.display.bell);
+    EXPECT_TRUE(plain.display.truth);
+    const Scenario quiet = ParseScenario(std::string(base) + "bell = false\ntruth = \"off\"\n", "d.toml");
+    EXPECT_FALSE(quiet.display.bell);
+    EXPECT_FALSE(quiet.display.truth);
+    EXPECT_TRUE(ParseScenario(std::string(base) + "truth = \"on\"\n", "d.toml").display.truth);
 }

@@ -4,8 +4,10 @@
 
 #include "gui_support.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -339,4 +341,59 @@ TEST(TImage, AFrameRepaintsWhatChangedAndShowsIt)
     canvas->Draw(0, 0, &bitmap);
     EXPECT_TRUE(painted.region.isEmpty()) << "nothing changed, nothing painted";
     widget->removeEventFilter(&painted);
+}
+
+// With key preview, the keys that type no character reach OnKeyDown (with
+// Shift) and those that do reach OnKeyPress; a key taken is not passed on,
+// and keys held with Ctrl are left to the menus.
+TEST(TForm, KeyPreviewSeesKeysWithAndWithoutACharacter)
+{
+    TForm form(Application);
+    form.SetClientSize(200, 100);
+    std::vector<std::pair<unsigned, TShiftState>> down;
+    std::string typed;
+    form.OnKeyDown = [&](TObject*, unsigned& key, TShiftState shift) {
+        down.emplace_back(key, shift);
+        if (key != VK_UP)
+            key = 0;
+    };
+    form.OnKeyPress = [&](TObject*, char& key) { typed += key; };
+    form.SetKeyPreview(true);
+    QWidget* window = qtWindow(form);
+    const auto press = [window](int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        return QApplication::sendEvent(window, &event) && event.isAccepted();
+    };
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    press(Qt::Key_F1, Qt::NoModifier);
+    press(Qt::Key_Up, Qt::NoModifier);
+    press(Qt::Key_A, Qt::NoModifier, "a");
+    press(Qt::Key_Right, Qt::ControlModifier);
+    press(Qt::Key_Home, Qt::NoModifier);
+    const std::vector<std::pair<unsigned, TShiftState>> expected{{VK_LEFT, ssShift}, {VK_F1, 0}, {VK_UP, 0}};
+    EXPECT_EQ(down, expected);
+    EXPECT_EQ(typed, "a");
+}
+
+// A window grown where it stands is moved back into the screen's work
+// area, as no window manager may do it.
+TEST(TForm, AWindowGrownPastTheWorkAreaIsMovedIntoIt)
+{
+    TForm form(Application);
+    form.SetClientSize(100, 100);
+    form.Show();
+    const TRect area = form.WorkArea();
+    ASSERT_GT(area.Height(), 300);
+    qtWindow(form)->move(area.Right - 150, area.Bottom - 150);
+    form.SetClientSize(area.Width() / 2, area.Height() - 100);
+    EXPECT_GE(form.Left(), area.Left);
+    EXPECT_GE(form.Top(), area.Top);
+    EXPECT_LE(form.Left() + form.Width(), area.Right);
+    EXPECT_LE(form.Top() + form.Height(), area.Bottom);
+    // One that fits where it is stays there.
+    qtWindow(form)->move(area.Left + 10, area.Top + 20);
+    form.SetClientSize(120, 120);
+    EXPECT_EQ(form.Left(), area.Left + 10);
+    EXPECT_EQ(form.Top(), area.Top + 20);
+    form.Close();
 }

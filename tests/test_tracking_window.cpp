@@ -8,6 +8,7 @@
 // scene.
 #include "mainform.h"
 #include "qt_support.h"
+#include "scenario_alarms.h"
 #include "scenario_controls.h"
 #include "scenario_tracking.h"
 #include "scenario_view.h"
@@ -45,7 +46,7 @@ GeoPoint direct(double bearing, double nm)
 // Own ship at rest; a ship 3 nm north closing at 12 kn (CPA 0 in 15 min:
 // inside the 20 min limit the file sets), acquired from the start; a ship
 // at rest 4 nm east, not acquired.
-std::string scenarioText()
+std::string scenarioText(const std::string& extra = {})
 {
     const GeoPoint closing = direct(0, 3), still = direct(90, 4);
     std::ostringstream s;
@@ -55,15 +56,16 @@ std::string scenarioText()
       << "[[target]]\nlatitude = " << closing.latitude << "\nlongitude = " << closing.longitude
       << "\ncourse = 180\nspeed_kn = 12\ntype = \"ship_500gt\"\nais = false\nacquire = true\n"
       << "[[target]]\nlatitude = " << still.latitude << "\nlongitude = " << still.longitude
-      << "\ntype = \"ship_500gt\"\n";
+      << "\ntype = \"ship_500gt\"\n" << extra;
     return s.str();
 }
 
 class TrackingWindow : public ::testing::Test {
 protected:
+    virtual std::string extra() const { return {}; }
     void SetUp() override
     {
-        std::ofstream(dir.file("s.toml")) << scenarioText();
+        std::ofstream(dir.file("s.toml")) << scenarioText(extra());
         Application->CreateForm(Form1);
         Scenario s = ReadScenarioFile(dir.file("s.toml"));
         StartScenario(std::make_unique<Scene>(s));
@@ -147,10 +149,34 @@ TEST_F(TrackingWindow, KeysSymbolsStatusAndAlarms)
     // Its symbol where the display shows the ship; none at the other one.
     EXPECT_GT(symbolPixelsNear(pixelOf(target(0)), kTrackSymbolRadius + 2), 8);
     EXPECT_EQ(symbolPixelsNear(pixelOf(target(1)), kTrackSymbolRadius + 2), 0);
-    // The CPA alarm stands in the title until acknowledged.
+    // The CPA alarm stands in the title, and flashes on the display at
+    // 1 Hz, until acknowledged; the bell rang for it once.
     EXPECT_NE(Form1->Caption().find("ALARM CPA/TCPA 1"), std::string::npos) << Form1->Caption();
+    const TLabel* line = ScenarioAlarmLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(ScenarioAlarmStanding());
+    EXPECT_EQ(line->Caption(), Form1->Caption().substr(Form1->Caption().find("ALARM")));
+    EXPECT_EQ(line->Top(), Form1->xmg->Top());
+    const int rings = ScenarioBellRings();
+    EXPECT_GE(rings, 1);
+    // Two seconds seen every quarter: four changes, give or take one.
+    int changes = 0;
+    bool was = line->Visible();
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(250);
+        changes += line->Visible() != was;
+        was = line->Visible();
+    }
+    EXPECT_GE(changes, 3);
+    EXPECT_LE(changes, 5);
+    tick(100);
+    EXPECT_EQ(ScenarioBellRings(), rings);
     type('k');
     EXPECT_EQ(Form1->Caption(), "Tarnscope - Tracks");
+    EXPECT_FALSE(ScenarioAlarmStanding());
+    EXPECT_FALSE(line->Visible());
+    QTest::qWait(600);
+    EXPECT_FALSE(line->Visible());
 
     // 'a' over the still ship acquires it and selects it; its data block
     // shows on the status line with the pointer off any echo.
@@ -253,6 +279,44 @@ TEST_F(TrackingWindow, TheTrialManoeuvreAsksAndNeverSteers)
     type('m');
     EXPECT_EQ(TrialText(), "TRIAL 001.0\u00b0 1.0 kn in 0.0 min");
     type('m');
+}
+
+// [display] bell = false: the alarm line flashes, the bell stays silent.
+class QuietTrackingWindow : public TrackingWindow {
+protected:
+    std::string extra() const override { return "[display]\nbell = false\n"; }
+};
+
+TEST_F(QuietTrackingWindow, TheBellIsSilenced)
+{
+    tick(7001);
+    EXPECT_TRUE(ScenarioAlarmStanding());
+    EXPECT_EQ(ScenarioBellRings(), 0);
+}
+
+// [display] truth = "off": the readout names no echo's ship and gives no
+// true course; over a track it gives the tracker's figures.
+class TruthOffTrackingWindow : public TrackingWindow {
+protected:
+    std::string extra() const override { return "[display]\ntruth = \"off\"\n"; }
+};
+
+TEST_F(TruthOffTrackingWindow, TheReadoutSaysOnlyWhatTheRadarKnows)
+{
+    tick(7001);
+    ScenarioTracking* tracking = ActiveTracking();
+    ASSERT_EQ(tracking->tracker().tracks().size(), 1u);
+    const TrackReport track = tracking->tracker().tracks().front();
+    // The untracked ship's echo: range, bearing and position only.
+    moveTo(pixelOf(target(1)));
+    EXPECT_FALSE(statusLine(1).empty());
+    EXPECT_EQ(statusLine(2), "");
+    // The tracked one: the tracker's figures, not the scenario's.
+    moveTo(pixelOf(target(0)));
+    const std::string line = statusLine(2);
+    EXPECT_EQ(line.rfind("Track " + std::to_string(track.id) + ":  " + FormatRange(track.rangeNm), 0), 0u) << line;
+    EXPECT_NE(line.find("course " + FormatBearing(track.trueCourseDeg)), std::string::npos) << line;
+    EXPECT_EQ(line.find("target"), std::string::npos) << line;
 }
 
 struct Fields {

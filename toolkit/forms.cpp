@@ -216,7 +216,40 @@ void TForm::SetClientSize(int width, int height)
     // The window follows: a fixed border keeps it at client plus menu bar.
     client_->setFixedSize(width, height);
     window_->adjustSize();
+    if (shownOnce_)
+        KeepInWorkArea();
 }
+
+// A window grown where it stands may run off the screen's lower or right
+// edge (no window manager moves it back): it is moved in, its top-left
+// corner kept on the screen when it is larger than the area.
+void TForm::KeepInWorkArea()
+{
+    const TRect area = WorkArea();
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return;
+    const QRect frame = window_->frameGeometry();
+    const int left = std::max(area.Left, std::min(frame.left(), area.Right - frame.width()));
+    const int top = std::max(area.Top, std::min(frame.top(), area.Bottom - frame.height()));
+    if (left != frame.left() || top != frame.top())
+        window_->move(left, top);
+}
+
+int TForm::Width() const { return window_->frameGeometry().width(); }
+int TForm::Height() const { return window_->frameGeometry().height(); }
+
+TRect TForm::WorkArea() const
+{
+    const QScreen* screen = window_->isVisible() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect a = screen->availableGeometry();
+    return {a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+}
+
+void Beep() { QApplication::beep(); }
 
 int TForm::ClientWidth() const { return client_->width(); }
 int TForm::ClientHeight() const { return client_->height(); }
@@ -320,7 +353,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !form_->keyPreview_ || !form_->OnKeyPress)
+        if (event->type() != QEvent::KeyPress || !form_->keyPreview_ || (!form_->OnKeyPress && !form_->OnKeyDown))
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         QWidget* window = form_->window_;
@@ -332,6 +365,17 @@ protected:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (const unsigned code = virtualKey(key->key())) {
+            if (!form_->OnKeyDown)
+                return false;
+            unsigned k = code;
+            const TShiftState shift = (key->modifiers() & Qt::ShiftModifier) ? ssShift : 0;
+            Application->CallEvent([this, &k, shift](TObject* sender) { form_->OnKeyDown(sender, k, shift); },
+                                   form_);
+            return k == 0;
+        }
+        if (!form_->OnKeyPress)
             return false;
         char c = 0;
         if (key->key() == Qt::Key_Escape)
@@ -346,6 +390,19 @@ protected:
     }
 
 private:
+    // The keys OnKeyDown reports, or 0.
+    static unsigned virtualKey(int key)
+    {
+        switch (key) {
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_F1: return VK_F1;
+        default: return 0;
+        }
+    }
+
     TForm* form_;
 };
 
@@ -442,6 +499,15 @@ void TControl::SetBounds(int left, int top, int width, int height)
     widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
 }
 
+void TControl::SetVisible(bool visible)
+{
+    widget_->setVisible(visible);
+    if (visible)
+        widget_->raise();
+}
+
+bool TControl::Visible() const { return !widget_->isHidden(); }
+
 int TControl::Left() const { return widget_->x(); }
 int TControl::Top() const { return widget_->y(); }
 int TControl::Width() const { return widget_->width(); }
@@ -503,6 +569,76 @@ void TStatusBar::SetSimpleText(const std::string& text)
     text_ = text;
     label_->setText(toQString(text));
 }
+
+int TStatusBar::TextWidth(const std::string& line) const
+{
+    return label_->fontMetrics().horizontalAdvance(toQString(line));
+}
+
+int TStatusBar::LineRoom() const
+{
+    // The label's text starts after its margin and, in its frame, an indent
+    // of half an 'x'; the other half is kept free at the right.
+    return std::max(0, label_->contentsRect().width() - 2 * label_->margin() -
+                           label_->fontMetrics().horizontalAdvance(QLatin1Char('x')));
+}
+
+std::string TStatusBar::Elide(const std::string& text, int width) const
+{
+    return label_->fontMetrics().elidedText(toQString(text), Qt::ElideRight, std::max(width, 0)).toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel)
+{
+    label_ = static_cast<QLabel*>(qtWidget(*this));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setMargin(4);
+    // A label over a picture takes none of the picture's mouse.
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    label_->setText(toQString(caption));
+}
+
+void TLabel::SetFont(const std::string& name, int pixelHeight, bool bold)
+{
+    QFont font(toQString(name));
+    font.setStyleHint(name == "Monospace" ? QFont::Monospace : QFont::SansSerif);
+    if (name == "Monospace")
+        font.setFixedPitch(true);
+    font.setPixelSize(std::max(1, pixelHeight));
+    font.setBold(bold);
+    label_->setFont(font);
+}
+
+void TLabel::SetFontColor(TColor color)
+{
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, toQColor(color));
+    label_->setPalette(palette);
+}
+
+void TLabel::SetColor(TColor color)
+{
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::Window, toQColor(color));
+    label_->setPalette(palette);
+    label_->setAutoFillBackground(true);
+}
+
+void TLabel::SetTransparent(bool transparent) { label_->setAutoFillBackground(!transparent); }
+
+int TLabel::TextWidth() const { return label_->sizeHint().width(); }
+int TLabel::TextHeight() const { return label_->sizeHint().height(); }
 
 // ---------------------------------------------------------------------------
 // TTimer

@@ -42,6 +42,14 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 // A key that types a character; setting Key to 0 keeps it from the control
 // that has the focus.
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// A key that types no character, by its virtual key code below, with the
+// modifier keys held (ssShift, ssAlt, ssCtrl); setting Key to 0 keeps it
+// from the control that has the focus.
+using TKeyEvent = std::function<void(TObject* Sender, unsigned& Key, TShiftState Shift)>;
+constexpr unsigned VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_F1 = 0x70;
+
+// Rings the desktop's bell once.
+void Beep();
 
 // Binds a method of obj as an event handler.
 template <class T>
@@ -157,6 +165,13 @@ public:
     // Window position on the desktop, frame included.
     int Left() const;
     int Top() const;
+    // The window's size, frame and menu bar included (as far as the window
+    // system has told the frame).
+    int Width() const;
+    int Height() const;
+    // The part of the screen the window is on (the primary one before it is
+    // shown) that windows may take: the screen less panels and docks.
+    TRect WorkArea() const;
 
     // Shows the window; the first time, centred on the desktop.
     void Show();
@@ -172,15 +187,19 @@ public:
     // With key preview on, every key typed into the window goes to OnKeyPress
     // first, before the control that has the focus. Escape arrives as 27.
     // Keys typed with Ctrl or Alt are left to the menus and shortcuts.
+    // Keys that type no character (the arrows, F1) go to OnKeyDown the same
+    // way.
     void SetKeyPreview(bool preview);
     bool KeyPreview() const { return keyPreview_; }
     TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyDown;
 
 private:
     friend struct QtAccess;
     friend class FormKeys;
     void ApplyWindowFlags();
     void ApplyFont();
+    void KeepInWorkArea();
     bool keyPreview_ = false;
     QObject* keyFilter_ = nullptr;
 
@@ -200,6 +219,10 @@ public:
     ~TControl() override;
 
     void SetBounds(int left, int top, int width, int height);
+    // Shown or hidden; a control is shown when made. A control shown is
+    // brought above its siblings.
+    void SetVisible(bool visible);
+    bool Visible() const;
     void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
     void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
     void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
@@ -251,10 +274,39 @@ public:
     // Shows text as it stands: no markup, line breaks kept.
     void SetSimpleText(const std::string& text);
     const std::string& SimpleText() const { return text_; }
+    // Width in pixels of one line of text in the status line's font.
+    int TextWidth(const std::string& line) const;
+    // The widest line the status line shows whole.
+    int LineRoom() const;
+    // text cut with an ellipsis to at most width pixels (nothing left when
+    // width is below the ellipsis's).
+    std::string Elide(const std::string& text, int width) const;
 
 private:
     QLabel* label_;
     std::string text_;
+};
+
+// A piece of text placed over the form's other controls: plain text, line
+// breaks kept, in the label's font and colours. Transparent, it lets the
+// controls under it show between its letters.
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+    // The label's font: a fixed-pitch face lines up columns of text.
+    void SetFont(const std::string& name, int pixelHeight, bool bold);
+    void SetFontColor(TColor color);
+    void SetColor(TColor color);
+    void SetTransparent(bool transparent);
+    // The size the caption needs, margins included.
+    int TextWidth() const;
+    int TextHeight() const;
+
+private:
+    QLabel* label_;
+    std::string caption_;
 };
 
 // A timer that raises OnTimer every Interval milliseconds while enabled.

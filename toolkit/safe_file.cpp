@@ -9,7 +9,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +142,12 @@ Replaceable mayReplace(const std::string& target)
     if (::stat(target.c_str(), &info) != 0)
         return Replaceable::Yes;  // nothing there to lose; creating it tells the rest
     if (!S_ISREG(info.st_mode))
+        return Replaceable::NotAPlainFile;
+    // The kernel's files (/proc, /sys) look plain but are windows on the
+    // kernel: nothing may be renamed over them.
+    struct statfs system {};
+    if (::statfs(target.c_str(), &system) == 0 &&
+        (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))
         return Replaceable::NotAPlainFile;
     // The superuser passes every access check, but a file that nobody may
     // write was protected on purpose.

@@ -240,6 +240,13 @@ struct DisplaySettings {
     MotionReference motion = MotionReference::Relative;
     double offsetEast = 0;
     double offsetNorth = 0;
+    // Whether a new alarm rings the desktop's bell.
+    bool bell = true;
+    // Whether the pointer's readout names the ship whose echo it is over,
+    // with its true course and speed, as only the simulator knows it (for
+    // teaching); off, it says only what a radar knows: the tracker's and
+    // the AIS report's figures.
+    bool truth = true;
 };
 
 // [live]: the window's live feed. gpsd is gpsd's address as written

@@ -1080,7 +1080,7 @@ DisplaySettings readDisplay(const std::string& file, const toml::table& root)
     const toml::table* table = subTable(file, root, "display");
     if (!table)
         return d;
-    const Table display(file, *table, "[display]", {"orientation", "motion", "offset"});
+    const Table display(file, *table, "[display]", {"orientation", "motion", "offset", "bell", "truth"});
     if (const std::optional<std::string> value = display.string("orientation")) {
         if (*value == "north-up")
             d.orientation = Orientation::NorthUp;
@@ -1109,6 +1109,15 @@ DisplaySettings readDisplay(const std::string& file, const toml::table& root)
         }
         d.offsetEast = offset[0];
         d.offsetNorth = offset[1];
+    }
+    d.bell = display.boolean("bell").value_or(d.bell);
+    if (const toml::node* truth = display.node("truth"); truth && truth->is_boolean())
+        d.truth = truth->as_boolean()->get();
+    else if (const std::optional<std::string> value = display.string("truth")) {
+        if (*value == "on" || *value == "off")
+            d.truth = *value == "on";
+        else
+            display.failAtKey("truth", "truth must be \"on\" or \"off\" (got \"" + *value + "\")");
     }
     return d;
 }
