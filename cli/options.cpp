@@ -93,14 +93,14 @@ struct Parser {
 
     QCommandLineOption range{
         "range",
-        QString("With --scenario: start at a range scale of NM nautical miles (%1 to %2) "
-                "instead of the scenario's own.")
+        QString("With --scenario or --gpsd: start at a range scale of NM nautical miles (%1 to %2) "
+                "instead of the scenario's own (the live display's 6).")
             .arg(kMinRangeNm)
             .arg(kMaxRangeNm),
         "NM"};
     QCommandLineOption zoom{
         "zoom",
-        "With --scenario: show the display at 1, 2 or 3 times its size, pixel for pixel; "
+        "With --scenario or --gpsd: show the display at 1, 2 or 3 times its size, pixel for pixel; "
         "with --render the picture is written at that size.",
         "N"};
     QCommandLineOption nmea{

@@ -8,6 +8,7 @@ target_link_libraries(qt_test_main PUBLIC toolkit Qt6::Widgets GTest::gtest)
 # A test may name its own platform in ${name}_platform (offscreen by default).
 function(tarnscope_gui_test name)
   add_executable(${name} ${name}.cpp)
+  set_property(GLOBAL APPEND PROPERTY TARNSCOPE_TEST_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE qt_test_main ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE TARNSCOPE_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
