@@ -28,11 +28,14 @@ constexpr double kMetresPerPixel = kRangeNm * 1852 / 200;
 // A ship of 5000 gt 1.2 nm east of the radar (40 pixels north of it when
 // moving), strong enough to stand out at a low gain that keeps the
 // receiver's noise off the display; the beam turns every 2.56 s, the world
-// 5 times faster (12.8 simulated seconds a turn); the afterglow as it comes,
-// which dims the echoes between the beam's passes but not the trails.
-Scenario base(double targetSpeedKn, double ownSpeedKn, EchoTrailMode mode, double trailMin)
+// 5 times faster (12.8 simulated seconds a turn); an afterglow of 2.5 s,
+// which dims the echoes between the beam's passes but not the trails, unless
+// told otherwise.
+Scenario base(double targetSpeedKn, double ownSpeedKn, EchoTrailMode mode, double trailMin,
+              std::optional<double> afterglowS = 2.5)
 {
     Scenario s;
+    s.radar.afterglowS = afterglowS;
     s.radar.latitude = kRadar.latitude;
     s.radar.longitude = kRadar.longitude;
     s.radar.rangeNm = kRangeNm;
@@ -109,38 +112,43 @@ TEST(EchoTrails, AMovingShipTrailsBehindItsEchoAndNotAheadDimmingToTheEnd)
 {
     // 20 kn north: 10.3 m/s, 132 m (4.8 pixels) a turn. After 240 s the ship
     // has gone 2470 m (89 pixels); a trail of 1 minute is 22 pixels long.
-    TrailRun run(base(20, 0, EchoTrailMode::Relative, 1));
-    run.until(240);
-    const PagePoint now = run.target();
-    const double perSecond = 20 * kMetresPerSecondPerKnot / kMetresPerPixel;
-    const auto pixels = run.trailPixels(now.x, 20);
-    ASSERT_GE(pixels.size(), 20u);
-    int nearSum = 0, nearCount = 0, farSum = 0, farCount = 0;
-    for (auto [x, y] : pixels) {
-        // Behind the ship's bow and no further back than a minute and a turn.
-        EXPECT_LT(y, now.y + 3) << x << "," << y;
-        EXPECT_GT(y, now.y - perSecond * (60 + 2 * 12.8) - 3) << x << "," << y;
-        // At the level its life gives, whenever the beam last passed: the
-        // afterglow has not dimmed it.
-        EXPECT_EQ(run.display.at(x, y), EchoTrails::code(run.trails->life(x, y))) << x << "," << y;
-        const int level = run.display.at(x, y) & 31;
-        if (y > now.y - perSecond * 30) {
-            nearSum += level;
-            ++nearCount;
-        } else {
-            farSum += level;
-            ++farCount;
+    // Held, the trail dims by its life alone, turn by turn, as it does
+    // under a fading afterglow.
+    for (const std::optional<double> afterglow : {std::optional<double>(2.5), std::optional<double>()}) {
+        SCOPED_TRACE(afterglow ? "afterglow 2.5 s" : "hold");
+        TrailRun run(base(20, 0, EchoTrailMode::Relative, 1, afterglow));
+        run.until(240);
+        const PagePoint now = run.target();
+        const double perSecond = 20 * kMetresPerSecondPerKnot / kMetresPerPixel;
+        const auto pixels = run.trailPixels(now.x, 20);
+        ASSERT_GE(pixels.size(), 20u);
+        int nearSum = 0, nearCount = 0, farSum = 0, farCount = 0;
+        for (auto [x, y] : pixels) {
+            // Behind the ship's bow and no further back than a minute and a turn.
+            EXPECT_LT(y, now.y + 3) << x << "," << y;
+            EXPECT_GT(y, now.y - perSecond * (60 + 2 * 12.8) - 3) << x << "," << y;
+            // At the level its life gives, whenever the beam last passed: the
+            // afterglow has not dimmed it.
+            EXPECT_EQ(run.display.at(x, y), EchoTrails::code(run.trails->life(x, y))) << x << "," << y;
+            const int level = run.display.at(x, y) & 31;
+            if (y > now.y - perSecond * 30) {
+                nearSum += level;
+                ++nearCount;
+            } else {
+                farSum += level;
+                ++farCount;
+            }
         }
+        // It reaches back most of the minute, and dims on the way.
+        ASSERT_GT(farCount, 0);
+        ASSERT_GT(nearCount, 0);
+        EXPECT_GT(double(nearSum) / nearCount, double(farSum) / farCount + 2);
+        const int lowest = std::min_element(pixels.begin(), pixels.end(), [](auto a, auto b) { return a.second < b.second; })->second;
+        EXPECT_LT(lowest, now.y - perSecond * (60 - 2 * 12.8));
+        // The store agrees: the life where the ship started is spent.
+        const PagePoint start = run.sweep->scene().projection().toPage(direct(kRadar, 90, 1.2 * 1852));
+        EXPECT_EQ(run.trails->life(int(std::lround(start.x)), int(std::lround(start.y))), 0);
     }
-    // It reaches back most of the minute, and dims on the way.
-    ASSERT_GT(farCount, 0);
-    ASSERT_GT(nearCount, 0);
-    EXPECT_GT(double(nearSum) / nearCount, double(farSum) / farCount + 2);
-    const int lowest = std::min_element(pixels.begin(), pixels.end(), [](auto a, auto b) { return a.second < b.second; })->second;
-    EXPECT_LT(lowest, now.y - perSecond * (60 - 2 * 12.8));
-    // The store agrees: the life where the ship started is spent.
-    const PagePoint start = run.sweep->scene().projection().toPage(direct(kRadar, 90, 1.2 * 1852));
-    EXPECT_EQ(run.trails->life(int(std::lround(start.x)), int(std::lround(start.y))), 0);
 }
 
 TEST(EchoTrails, ContinuousTrailsReachBackToTheStart)

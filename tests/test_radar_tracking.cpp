@@ -237,12 +237,11 @@ TEST(RadarTracking, TargetIntoIslandShadowIsLost)
                              targetTable(4.5, 80, 180, 20, true);
     Running run(ParseScenario(text, (dir / "s.toml").string()));
     // The island's bearings from own ship: the shadow starts where the
-    // target's bearing passes its northern corner's. The video paints a
-    // strong echo over spokes a beamwidth round its bearing, and decides
-    // its shadow spoke by spoke, so the spokes still clear of the island see
-    // it until it is a beamwidth (1.2 degrees) past the corner.
+    // target's bearing passes its northern corner's. The ground hides the
+    // ship on its own line of sight, so the spokes still clear of the island
+    // (a beamwidth round its bearing) no longer see it from there on.
     const double shadowFrom =
-        Projection(kOrigin, 12).rangeBearing({c.latitude + dLat, c.longitude - dLon}).bearing + 1.2;
+        Projection(kOrigin, 12).rangeBearing({c.latitude + dLat, c.longitude - dLon}).bearing;
     std::optional<double> entered;
     std::optional<int> lostScans;
     int lostAlarms = 0;

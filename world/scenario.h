@@ -97,9 +97,9 @@ struct RadarSettings {
     bool ringsGiven = false;  // rings_nm was in the file
     SweepKind sweep = SweepKind::Beam;
     double rotationS = 2.56;   // one turn of the beam
-    // The afterglow: none (hold), every echo stays as the beam painted it
-    // until the beam paints its place again; or the seconds from full
-    // brightness to dark over which the display fades.
+    // The seconds a full-brightness echo takes to fade to dark; none (the
+    // default, "hold" in the file): nothing fades, every echo stays as the
+    // beam painted it until the beam paints its place again.
     std::optional<double> afterglowS;
     double timeFactor = 1;     // simulated seconds per real second
     int64_t seed = 1;          // clutter and noise
