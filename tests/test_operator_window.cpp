@@ -535,14 +535,29 @@ TEST_F(Presenting, OCyclesTheOrientationTTheMotionCMovesOwnShipAndXResets)
     type('c');
     EXPECT_EQ(ActiveScenario()->frame().originX, 50);
 
-    // x in true motion puts own ship half the radius out on the other side.
+    // x in true motion puts own ship half the radius out astern: stopped,
+    // it has made no way, so astern of its heading, 240 on the screen. Put
+    // off to the south-west first, x puts it there again, not ahead.
+    const double astern = 240 * M_PI / 180;
     type('c');
     type('t');
     type('x');
     tick(1);
     EXPECT_EQ(ScenarioPresentation().resets(), 1);
     const ScreenFrame& f = ActiveScenario()->frame();
-    EXPECT_NEAR(std::hypot(f.originX - 200, f.originY - 200), 100, 1);
+    EXPECT_NEAR(f.originX, 200 + 100 * std::sin(astern), 1);
+    EXPECT_NEAR(f.originY, 200 + 100 * std::cos(astern), 1);
+    for (const PointerPixel at : {PointerPixel{120, 120}, PointerPixel{300, 310}}) {
+        if (ScenarioPresentation().offCentre())
+            type('c');  // back to the centre first
+        moveTo(at);
+        type('c');
+        EXPECT_EQ(ActiveScenario()->frame().originX, at.x);
+        type('x');
+        tick(1);
+        EXPECT_NEAR(ActiveScenario()->frame().originX, 200 + 100 * std::sin(astern), 1) << at.x;
+        EXPECT_NEAR(ActiveScenario()->frame().originY, 200 + 100 * std::cos(astern), 1) << at.x;
+    }
 }
 
 // Own ship under way, fast, past the anchored ferry and the coast.
