@@ -446,13 +446,17 @@ TEST_F(OperatorWindow, TheArrowKeysOrderCourseAndSpeedAndTheShipFollows)
         std::snprintf(text, sizeof text, "Hdg 000.0\u00b0\u2192%05.1f\u00b0  0.0\u2192%.1f kn", p.course, p.speedKn);
         EXPECT_EQ(status()[3], text);
     }
-    // 2.02 s on: 1.01 degrees to port, the short way to 352, and 0.17 kn
-    // faster; the heading line turned with the bow.
+    // 2.02 s on: 0.17 kn faster, and to port, the short way to 352, by as
+    // much as way on allows: below steerage way (4 kn) the rate of turn is
+    // 30 degrees a minute x v / 4 kn, with v = a t, so the turn so far is
+    // rate / 4 kn x a t^2 / 2. On course after 39.2 s (8 degrees), the
+    // heading line turned with the bow.
     for (int i = 0; i < 202; ++i)
         Form1->Timer1->OnTimer(Form1->Timer1);
-    EXPECT_NEAR(ActiveScenario()->scene().world().ownShipHelm().heading, 360 - 1.01, 1e-6);
-    EXPECT_EQ(status()[3], "Hdg 359.0\u00b0\u2192352.0\u00b0  0.2\u219239.0 kn");
-    for (int i = 0; i < 1500; ++i)
+    const double a = 5.0 / 60, t = 2.02;
+    EXPECT_NEAR(ActiveScenario()->scene().world().ownShipHelm().heading, 360 - 0.5 / 4 * a * t * t / 2, 1e-6);
+    EXPECT_EQ(status()[3], "Hdg 000.0\u00b0\u2192352.0\u00b0  0.2\u219239.0 kn");
+    for (int i = 0; i < 4000; ++i)
         Form1->Timer1->OnTimer(Form1->Timer1);
     EXPECT_EQ(status()[3].rfind("Hdg 352.0\u00b0\u2192352.0\u00b0  ", 0), 0u) << status()[3];
     const RowTable& display = Form1->xmg->FRowTables[kDisplayPage];
@@ -532,14 +536,29 @@ TEST_F(Presenting, OCyclesTheOrientationTTheMotionCMovesOwnShipAndXResets)
     type('c');
     EXPECT_EQ(ActiveScenario()->frame().originX, 50);
 
-    // x in true motion puts own ship half the radius out on the other side.
+    // x in true motion puts own ship half the radius out astern: stopped,
+    // it has made no way, so astern of its heading, 240 on the screen. Put
+    // off to the south-west first, x puts it there again, not ahead.
+    const double astern = 240 * M_PI / 180;
     type('c');
     type('t');
     type('x');
     tick(1);
     EXPECT_EQ(ScenarioPresentation().resets(), 1);
     const ScreenFrame& f = ActiveScenario()->frame();
-    EXPECT_NEAR(std::hypot(f.originX - 200, f.originY - 200), 100, 1);
+    EXPECT_NEAR(f.originX, 200 + 100 * std::sin(astern), 1);
+    EXPECT_NEAR(f.originY, 200 + 100 * std::cos(astern), 1);
+    for (const PointerPixel at : {PointerPixel{120, 120}, PointerPixel{300, 310}}) {
+        if (ScenarioPresentation().offCentre())
+            type('c');  // back to the centre first
+        moveTo(at);
+        type('c');
+        EXPECT_EQ(ActiveScenario()->frame().originX, at.x);
+        type('x');
+        tick(1);
+        EXPECT_NEAR(ActiveScenario()->frame().originX, 200 + 100 * std::sin(astern), 1) << at.x;
+        EXPECT_NEAR(ActiveScenario()->frame().originY, 200 + 100 * std::cos(astern), 1) << at.x;
+    }
 }
 
 // Own ship under way, fast, past the anchored ferry and the coast.

@@ -11,16 +11,18 @@
 // to the speed (half at half of it, none at rest), so there the ship turns
 // a fixed angle for each metre it sails, on a circle of one radius whatever
 // its speed. The turn is taken against the ground the ship crosses, so a
-// turn at a steady rate and speed is a circle on the earth: each step goes along the geodesic of the chord
-// of its arc (leaving at the heading half way through the step, the arc's
-// length times sin(a/2) / (a/2) for a turn of a radians), and the heading at
-// its end is the geodesic's azimuth there plus the second half of the turn.
-// Once on the ordered course the ship goes straight on, along the geodesic
-// that leaves at that course, as every ship of a scenario does; its heading
-// is that geodesic's azimuth, which follows the meridians' convergence over
-// long runs. A step is split where a turn or a change of speed ends, so the
-// result does not depend on how a stretch of time is cut into steps beyond
-// the chord's rounding, and the same steps give the same bits every time.
+// turn at a steady rate and speed is a circle on the earth: each step goes
+// along the geodesic of the chord of its arc (leaving at the heading half
+// way through the step, the arc's length times sin(a/2) / (a/2) for a turn
+// of a radians), and the heading at its end is the geodesic's azimuth there
+// plus the second half of the turn. Once on the ordered course the ship goes
+// straight on, along the geodesic that leaves at that course, as every ship
+// of a scenario does; its heading is that geodesic's azimuth, which follows
+// the meridians' convergence over long runs. A step is split where a turn or
+// a change of speed ends, and where the speed passes the steerage speed in a
+// turn, so the result does not depend on how a stretch of time is cut into
+// steps beyond the chord's rounding, and the same steps give the same bits
+// every time.
 #pragma once
 
 #include "projection.h"

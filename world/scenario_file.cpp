@@ -503,8 +503,8 @@ RadarSettings readRadar(const std::string& file, const toml::table& root)
     const Table radar(file, *table, "[radar]",
                       {"latitude", "longitude", "range_nm", "rings_nm", "sweep", "rotation_s",
                        "afterglow_s", "time_factor", "seed", "course", "speed_kn", "gain",
-                       "sea_control", "rain_control", "rate_of_turn_deg_min", "acceleration_kn_min", "steerage_kn", "band",
-                       "antenna_height_m", "beamwidth_deg", "pulse_us"});
+                       "sea_control", "rain_control", "rate_of_turn_deg_min", "acceleration_kn_min", "steerage_kn",
+                       "band", "antenna_height_m", "beamwidth_deg", "pulse_us"});
     RadarSettings r;
     r.latitude = radar.required("latitude", -90, 90);
     r.longitude = radar.required("longitude", -180, 180);
