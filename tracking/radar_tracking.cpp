@@ -72,9 +72,9 @@ ScenarioTracking::ScenarioTracking(const World& world, const TrackerSettings& se
                 return true;
         return land_ && land_(toGeo(p));
     });
-    for (const TargetSettings& target : scenario.targets)
-        if (target.acquire)
-            toAcquire_.push_back({{target.latitude, target.longitude}, kAcquireScans});
+    for (size_t i = 0; i < scenario.targets.size(); ++i)
+        if (scenario.targets[i].acquire)
+            toAcquire_.push_back({i, kAcquireScans});
 }
 
 EastNorth ScenarioTracking::toLocal(GeoPoint point) const
@@ -148,7 +148,7 @@ void ScenarioTracking::endScan()
         ownHistory_.pop_front();
 
     for (size_t i = 0; i < toAcquire_.size();) {
-        const EastNorth start = toLocal(toAcquire_[i].start);
+        const EastNorth start = toLocal(world_.targetPosition(toAcquire_[i].target, own_.seconds));
         double range = 0, bearing = 0;
         RangeBearingOf({start.east - own_.positionM.east, start.north - own_.positionM.north}, range, bearing);
         // Refused for want of room, it is not asked again.

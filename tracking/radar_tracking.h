@@ -18,9 +18,9 @@
 // Any echo of a real target spans the beam's width in bearing, several
 // spokes, so echoes of fewer than kMinPlotCells cells are left out.
 //
-// Targets marked acquire = true are acquired by hand at where they started:
-// on every scan until it succeeds (at most kAcquireScans scans), the echo
-// within kAcquireToleranceMetres of that place.
+// Targets marked acquire = true are acquired by hand from the start: on
+// every scan until it succeeds (at most kAcquireScans scans), the echo
+// within kAcquireToleranceMetres of where the ship is then.
 //
 // No track starts on its own over land (where the land lookup set says) or
 // inside the scenario's exclusion areas: the sectors go to the tracker, the
@@ -130,7 +130,7 @@ private:
     std::deque<std::pair<double, EastNorth>> ownHistory_;  // own ship at each scan
     size_t historyLength_ = 0;
     struct Pending {
-        GeoPoint start;
+        size_t target;
         int scansLeft;
     };
     std::vector<Pending> toAcquire_;
