@@ -397,6 +397,30 @@ TEST(RadarTracking, GuardZoneInClutterAcquiresTheShip)
     EXPECT_LE(others, 2);
 }
 
+// Exclusion areas: a ship inside a polygon on the ground and one inside a
+// sector round own ship start no track; a third, clear of both, does.
+TEST(RadarTracking, ExclusionAreasStartNoTrack)
+{
+    const GeoPoint a = direct(kOrigin, 45, 2.5 * 1852), b = direct(kOrigin, 45, 3.5 * 1852),
+                   c = direct(kOrigin, 20, 3 * 1852), d = direct(kOrigin, 70, 3 * 1852);
+    char polygon[256];
+    std::snprintf(polygon, sizeof polygon, "{polygon = [[%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f]]}",
+                  a.latitude, a.longitude, c.latitude, c.longitude, b.latitude, b.longitude, d.latitude,
+                  d.longitude);
+    const std::string text = radarTable(6, 0) + "[tracking]\nguard_zone = [{range_nm = [1, 5], bearing = [0, 0]}]\n" +
+                             "exclusion = [" + polygon + ", {range_nm = [2, 4], bearing = [170, 190]}]\n\n" +
+                             targetTable(3, 45, 0, 0, false) + targetTable(3, 180, 0, 0, false) +
+                             targetTable(3, 270, 0, 0, false);
+    Running run(ParseScenario(text, "exclusion.toml"));
+    run.until(40);
+    EXPECT_FALSE(trackOf(run, 0)) << "inside the polygon";
+    EXPECT_FALSE(trackOf(run, 1)) << "inside the sector";
+    EXPECT_TRUE(trackOf(run, 2)) << "clear of both";
+    EXPECT_EQ(run.tracking->tracker().tracks().size(), 1u);
+    // Both are drawn: the zone's two circles, the polygon and the sector.
+    EXPECT_EQ(run.tracking->areaOutlines().size(), 4u);
+}
+
 // The Dover Strait with a guard zone all round from 1 to 6 nm: in 10
 // minutes no track ever stands on land.
 TEST(RadarTracking, GuardZoneStartsNoTrackOnLand)
