@@ -348,6 +348,36 @@ TEST(Tracker, GuardZoneAcquiresOnlyWhatPersistsAtAShipsSpeedAndSize)
     }
 }
 
+// The operator's acquisition takes the echo whose extent (100 m deep, 1
+// degree wide: 97 m across at 3 nm), grown by the tolerance, holds the place;
+// the nearest-plot rule of a scenario's own acquisitions takes it from
+// 500 m.
+TEST(Tracker, AcquireEchoTakesOnlyTheEchoAtThePlace)
+{
+    struct Case {
+        double alongM, acrossM, toleranceM;
+        Tracker::Outcome outcome;
+    };
+    const Case cases[] = {
+        {0, 0, 0, Tracker::Outcome::Acquired},      {45, 45, 0, Tracker::Outcome::Acquired},
+        {60, 0, 0, Tracker::Outcome::NoEcho},       {0, 60, 0, Tracker::Outcome::NoEcho},
+        {60, 0, 15, Tracker::Outcome::Acquired},    {420, 0, 15, Tracker::Outcome::NoEcho},
+        {-420, 0, 15, Tracker::Outcome::NoEcho},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.alongM) + " m along, " + std::to_string(c.acrossM) + " m across");
+        Tracker tracker;
+        Plot plot{3 * kNm, 0, 0, 100, 1, 20, 200};
+        tracker.update({0, {0, 0}, 0, 0}, std::span(&plot, 1));
+        const double bearing = std::atan2(c.acrossM, 3 * kNm + c.alongM) * 180 / kPi;
+        const double range = std::hypot(c.acrossM, 3 * kNm + c.alongM);
+        EXPECT_EQ(tracker.acquireEcho(range, bearing, c.toleranceM).outcome, c.outcome);
+        if (c.outcome == Tracker::Outcome::NoEcho) {
+            EXPECT_EQ(tracker.acquireNearest(range, bearing).outcome, Tracker::Outcome::Acquired);
+        }
+    }
+}
+
 // A track that runs above 100 kn for 30 s is dropped; one at 90 kn stays.
 TEST(Tracker, TrackFasterThanAnyShipIsDropped)
 {

@@ -72,9 +72,9 @@ ScenarioTracking::ScenarioTracking(const World& world, const TrackerSettings& se
                 return true;
         return land_ && land_(toGeo(p));
     });
-    for (size_t i = 0; i < scenario.targets.size(); ++i)
-        if (scenario.targets[i].acquire)
-            toAcquire_.push_back({i, kAcquireScans});
+    for (const TargetSettings& target : scenario.targets)
+        if (target.acquire)
+            toAcquire_.push_back({{target.latitude, target.longitude}, kAcquireScans});
 }
 
 EastNorth ScenarioTracking::toLocal(GeoPoint point) const
@@ -148,11 +148,11 @@ void ScenarioTracking::endScan()
         ownHistory_.pop_front();
 
     for (size_t i = 0; i < toAcquire_.size();) {
-        const EastNorth start = toLocal(world_.targetPosition(toAcquire_[i].target, own_.seconds));
+        const EastNorth start = toLocal(toAcquire_[i].start);
         double range = 0, bearing = 0;
         RangeBearingOf({start.east - own_.positionM.east, start.north - own_.positionM.north}, range, bearing);
         // Refused for want of room, it is not asked again.
-        const Tracker::Outcome outcome = tracker_.acquireEcho(range, bearing, kAcquireToleranceMetres).outcome;
+        const Tracker::Outcome outcome = tracker_.acquireNearest(range, bearing).outcome;
         if (outcome == Tracker::Outcome::Acquired || outcome == Tracker::Outcome::Full ||
             --toAcquire_[i].scansLeft <= 0)
             toAcquire_.erase(toAcquire_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -180,7 +180,7 @@ Tracker::Acquired ScenarioTracking::acquireAt(GeoPoint point, double toleranceMe
 
 std::optional<int> ScenarioTracking::acquireAt(GeoPoint point)
 {
-    const Tracker::Acquired a = acquireAt(point, tracker_.settings().manualGateMetres);
+    const Tracker::Acquired a = acquireAt(point, tracker_.settings().echoToleranceMetres);
     return a.outcome == Tracker::Outcome::Acquired ? std::optional<int>(a.id) : std::nullopt;
 }
 

@@ -18,9 +18,10 @@
 // Any echo of a real target spans the beam's width in bearing, several
 // spokes, so echoes of fewer than kMinPlotCells cells are left out.
 //
-// Targets marked acquire = true are acquired by hand from the start: on
-// every scan until it succeeds (at most kAcquireScans scans), the echo
-// within kAcquireToleranceMetres of where the ship is then.
+// Targets marked acquire = true are acquired by hand at where they started:
+// on every scan until it succeeds (at most kAcquireScans scans), the nearest
+// free plot to that place (Tracker::acquireNearest); refused for want of
+// room, a target is not asked for again.
 //
 // No track starts on its own over land (where the land lookup set says) or
 // inside the scenario's exclusion areas: the sectors go to the tracker, the
@@ -49,7 +50,6 @@ class ScenarioTracking {
 public:
     static constexpr int kAcquireScans = 20;
     static constexpr int kMinPlotCells = 3;
-    static constexpr double kAcquireToleranceMetres = 150;
 
     // The world must outlive the tracking.
     ScenarioTracking(const World& world, const TrackerSettings& settings);
@@ -130,7 +130,7 @@ private:
     std::deque<std::pair<double, EastNorth>> ownHistory_;  // own ship at each scan
     size_t historyLength_ = 0;
     struct Pending {
-        size_t target;
+        GeoPoint start;
         int scansLeft;
     };
     std::vector<Pending> toAcquire_;
