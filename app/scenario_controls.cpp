@@ -116,13 +116,15 @@ void updateStatus()
 {
     if (controls.status && ActiveScenario())
         controls.status->SetSimpleText(withTrackBlock(
-            StatusText(*ActiveScenario(), controls.pointer, controls.markers, fitName, withEchoTrails(statusNote()),
+            StatusText(*ActiveScenario(), controls.pointer, controls.markers, fitName,
+                       WithTrackingNote(withEchoTrails(statusNote())),
                                 presentation.modeText())));
 }
 
 // The tracker's keys and the frame drawn again with what they changed.
 void trackingKey(char key)
 {
+    ClearTrackingNote();
     switch (key) {
     case 'a':
         if (controls.pointer)

@@ -5,9 +5,11 @@
 #include "scenario_controls.h"
 #include "scenario_view.h"
 #include "scene.h"
+#include "simulation.h"
 #include "sweep.h"
 #include "track_overlay.h"
 #include "trial.h"
+#include "video.h"
 
 #include <GeographicLib/Geodesic.hpp>
 
@@ -31,6 +33,7 @@ struct State {
         double delayMin = 0;
     };
     std::optional<Trial> trial;
+    std::string note;  // what the last 'a' could not do
     std::string baseCaption;
     std::string shownAlarm;
     // The tracker's revision the shown alarms were counted at: they change
@@ -112,7 +115,7 @@ void draw(const RowTable& display)
         state.overlay.draw(display, [sweep](GeoPoint p) { return toScreen(*sweep, p); },
                            state.tracking->pictures(state.vectors, settings.vectorMin, settings.trails,
                                                     settings.trailMin, now.trial),
-                           state.selected);
+                           state.selected, state.tracking->areaOutlines());
         state.drawn = now;
     }
     updateCaption();
@@ -150,6 +153,7 @@ void AttachScenarioTracking()
     state.vectors = sweep->scene().scenario().tracking.vectors;
     state.baseCaption = Form1->Caption();
     ScenarioTracking* tracking = state.tracking.get();
+    tracking->setLand(LandOf(*sweep));
     sweep->setSpokeSink([tracking](const SpokeVideo& spoke) {
         tracking->addSpoke(spoke.index, spoke.spokesPerTurn, spoke.cells, spoke.cellMetres, spoke.seconds,
                            spoke.radar);
@@ -160,20 +164,77 @@ void AttachScenarioTracking()
 
 ScenarioTracking* ActiveTracking() { return state.tracking.get(); }
 
+namespace {
+
+// Whether the display paints an echo (the video's class) within
+// kAcquirePixels of the pixel.
+bool echoNear(PointerPixel pixel)
+{
+    const RowTable& display = Form1->xmg->FRowTables[kDisplayPage];
+    for (int dy = -kAcquirePixels; dy <= kAcquirePixels; ++dy)
+        for (int dx = -kAcquirePixels; dx <= kAcquirePixels; ++dx)
+            if (dx * dx + dy * dy <= kAcquirePixels * kAcquirePixels &&
+                GetPixel(display, pixel.x + dx, pixel.y + dy) > static_cast<uint32_t>(radar::kVideoClassCode))
+                return true;
+    return false;
+}
+
+GeoPoint placeOf(const ScenarioSweep& sweep, double x, double y)
+{
+    const Projection& view = sweep.scene().projection();
+    const RangeBearing rb = ScreenRangeBearing(sweep.frame(), view.rangeNm(), {x, y});
+    GeoPoint at{};
+    GeographicLib::Geodesic::WGS84().Direct(view.centre().latitude, view.centre().longitude, rb.bearing,
+                                            rb.rangeNm * kMetresPerNm, at.latitude, at.longitude);
+    return at;
+}
+
+}  // namespace
+
 bool AcquireTrackAt(PointerPixel pixel)
 {
     ScenarioSweep* sweep = ActiveScenario();
     if (!sweep || !state.tracking)
         return false;
-    const Projection& view = sweep->scene().projection();
-    const RangeBearing rb = ScreenRangeBearing(sweep->frame(), view.rangeNm(), {double(pixel.x), double(pixel.y)});
-    GeoPoint at{};
-    GeographicLib::Geodesic::WGS84().Direct(view.centre().latitude, view.centre().longitude, rb.bearing,
-                                            rb.rangeNm * kMetresPerNm, at.latitude, at.longitude);
-    const std::optional<int> id = state.tracking->acquireAt(at);
-    if (id)
-        state.selected = *id;
-    return id.has_value();
+    state.note.clear();
+    if (!echoNear(pixel)) {
+        state.note = "No echo";
+        return false;
+    }
+    const GeoPoint at = placeOf(*sweep, pixel.x, pixel.y);
+    // The pointer's reach on the ground: kAcquirePixels and the pixel's own half.
+    const GeoPoint aside = placeOf(*sweep, pixel.x + kAcquirePixels + 0.5, pixel.y);
+    double reach = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(at.latitude, at.longitude, aside.latitude, aside.longitude, reach);
+    const Tracker::Acquired acquired = state.tracking->acquireAt(at, reach);
+    switch (acquired.outcome) {
+    case Tracker::Outcome::Acquired:
+    case Tracker::Outcome::Tracked: state.selected = acquired.id; return true;
+    case Tracker::Outcome::NoEcho: state.note = "No echo"; break;
+    case Tracker::Outcome::Full: state.note = "TRACK FULL"; break;
+    }
+    updateCaption();
+    return false;
+}
+
+std::string TrackingNote() { return state.note; }
+void ClearTrackingNote() { state.note.clear(); }
+
+std::string WithTrackingNote(const std::string& note)
+{
+    if (state.note.empty())
+        return note;
+    return note.empty() ? state.note : state.note + "  " + note;
+}
+
+std::string TrackingRefusedSummary()
+{
+    const int refused = state.tracking ? state.tracking->tracker().refusedAcquisitions() : 0;
+    if (refused == 0)
+        return {};
+    return std::to_string(refused) + (refused == 1 ? " acquisition" : " acquisitions") +
+           " refused: the track table was full (" + std::to_string(state.tracking->tracker().settings().maxTracks) +
+           " tracks)";
 }
 
 bool SelectTrackNear(PointerPixel pixel)
@@ -377,5 +438,7 @@ std::string TrackAlarmTitle()
     add("CPA/TCPA", cpa);
     add("NEW TARGET", fresh);
     add("LOST", lost);
+    if (state.tracking->tracker().full())
+        text += text.empty() ? "TRACK FULL" : ", TRACK FULL";
     return text;
 }

@@ -19,7 +19,7 @@ void AttachScenarioTracking();
 ScenarioTracking* ActiveTracking();
 
 // The operator's actions. Each returns whether it changed anything.
-bool AcquireTrackAt(PointerPixel pixel);     // 'a': the echo under the pointer
+bool AcquireTrackAt(PointerPixel pixel);     // 'a': the echo under the pointer (TrackingNote says why not)
 bool SelectTrackNear(PointerPixel pixel);    // a click: the track within kSelectPixels
 bool SelectNextTrack();                      // 'n'
 bool AcknowledgeTrackAlarms();               // 'k': every track's
@@ -35,6 +35,19 @@ void ToggleTrialManoeuvre();
 bool SteerTrial(double courseChange, double speedChange);
 bool ChangeTrialDelay(double minutes);
 constexpr double kSelectPixels = 10;
+// How far from the pointer an echo's painted pixels may lie for 'a' to take it.
+constexpr int kAcquirePixels = 3;
+
+// What the last 'a' could not do, for the status line: "No echo" (nothing
+// painted at the pointer, or nothing there the tracker can take) or "TRACK
+// FULL"; empty once it did or another tracking key was pressed.
+std::string TrackingNote();
+void ClearTrackingNote();
+// The note before the rest of the status line's last line.
+std::string WithTrackingNote(const std::string& note);
+// For the end of a render or record: "N acquisitions refused: track table
+// full", or empty when none was.
+std::string TrackingRefusedSummary();
 
 int SelectedTrack();  // 0: none
 bool TrialManoeuvreOn();
@@ -52,5 +65,6 @@ std::string TrialText();
 // 2.79 nm   000.4°   course 181.3°   11.9 kn"; empty with none there.
 std::string TrackReportAt(PointerPixel pixel, const FitName& fitName = {});
 // The alarms not yet acknowledged, for the title bar: "ALARM CPA/TCPA 2,
-// LOST 3", or empty.
+// LOST 3", then "TRACK FULL" while an acquisition was refused for want of
+// room and no track has gone since; or empty.
 std::string TrackAlarmTitle();

@@ -7,6 +7,7 @@
 #include "mainform.h"
 #include "picture_files.h"
 #include "safe_file.h"
+#include "scenario_tracking.h"
 #include "scenario_view.h"
 #include "scene.h"
 #include "simulation.h"
@@ -216,4 +217,7 @@ void runHeadless(const Options& options, std::unique_ptr<Scene> scene)
     const std::string summary = ais.summary();
     if (!summary.empty())
         std::fprintf(stderr, "tarnscope: %s\n", summary.c_str());
+    const std::string refused = TrackingRefusedSummary();
+    if (!refused.empty())
+        std::fprintf(stderr, "tarnscope: %s\n", refused.c_str());
 }

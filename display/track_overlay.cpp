@@ -15,14 +15,15 @@ TrackSymbolKind SymbolKindOf(TrackStatus status)
 }
 
 void TrackOverlay::draw(const RowTable& page, const ToScreen& toScreen,
-                        const std::vector<ScenarioTracking::TrackPicture>& pictures, int selectedId)
+                        const std::vector<ScenarioTracking::TrackPicture>& pictures, int selectedId,
+                        const std::vector<std::vector<GeoPoint>>& areas)
 {
     restore(page);
     stampAt_.clear();
     stampCode_.clear();
     stampWidth_ = page.width();
     stampHeight_ = page.height();
-    if (pictures.empty())
+    if (pictures.empty() && areas.empty())
         return;
     // The symbols are drawn once onto a clear page and kept as the pixels
     // they cover, so that laying them again costs no projection.
@@ -30,6 +31,12 @@ void TrackOverlay::draw(const RowTable& page, const ToScreen& toScreen,
     std::vector<uint8_t> scratch(width * static_cast<size_t>(page.height()), 0);
     const RowTable rows(scratch.data(), page.width(), page.height());
     std::vector<PagePoint> past;
+    for (const std::vector<GeoPoint>& area : areas) {
+        past.clear();
+        for (const GeoPoint& p : area)
+            past.push_back(toScreen(p));
+        DrawDashedRing(rows, past);
+    }
     for (const ScenarioTracking::TrackPicture& picture : pictures) {
         past.clear();
         for (const GeoPoint& p : picture.past)

@@ -2,6 +2,7 @@
 
 #include "raster.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,5 +48,49 @@ void DrawTrackSymbol(const RowTable& page, const TrackSymbol& symbol)
         HLine(page, cx - s, cy + s, cx + s, kSymbolCode);
         VLine(page, cx - s, cy - s, cy + s, kSymbolCode);
         VLine(page, cx + s, cy - s, cy + s, kSymbolCode);
+    }
+}
+
+void DrawDashedRing(const RowTable& page, std::span<const PagePoint> ring)
+{
+    if (ring.size() < 2)
+        return;
+    // The page with a pixel's margin, in pixel centres.
+    const double x0 = -1, y0 = -1, x1 = page.width(), y1 = page.height();
+    double along = 0;  // pixels walked along the ring: the dashes' phase
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const PagePoint a = ring[i], b = ring[(i + 1) % ring.size()];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+            continue;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::max(std::abs(dx), std::abs(dy));
+        // Liang-Barsky: the part of the edge on the page, t0 .. t1.
+        double t0 = 0, t1 = 1;
+        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+        bool visible = true;
+        for (int k = 0; k < 4 && visible; ++k) {
+            if (p[k] == 0) {
+                visible = q[k] >= 0;
+                continue;
+            }
+            const double t = q[k] / p[k];
+            if (p[k] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            visible = t0 <= t1;
+        }
+        if (visible && length > 0) {
+            const int32_t first = static_cast<int32_t>(std::ceil(t0 * length));
+            const int32_t last = static_cast<int32_t>(std::floor(t1 * length));
+            for (int32_t step = first; step <= last; ++step) {
+                const long long phase = static_cast<long long>(along) + step;
+                if (phase % (2 * kDashPixels) >= kDashPixels)
+                    continue;
+                const double t = step / length;
+                PutPixel(page, NearestPixel(a.x + t * dx), NearestPixel(a.y + t * dy), kSymbolCode);
+            }
+        }
+        along += std::round(length);
     }
 }

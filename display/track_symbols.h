@@ -7,6 +7,7 @@
 //   lost (L)        a circle crossed by a diagonal X
 //   selected        a square round the circle
 //   past positions  a dot each
+//   zones, areas    dashed outlines (DrawDashedRing)
 //
 // The circle's radius is kTrackSymbolRadius pixels; the vector runs from the
 // plot's position to where the track will be after the vector time (relative
@@ -34,3 +35,10 @@ struct TrackSymbol {
 };
 
 void DrawTrackSymbol(const RowTable& page, const TrackSymbol& symbol);
+
+// A guard zone's or an exclusion area's outline: a closed ring of points
+// (the last joined back to the first), dashed kDashPixels on and as many
+// off along its length, in the symbol class. Edges are clipped to the page
+// first, so a ring far off it costs no more than its points.
+constexpr int32_t kDashPixels = 4;
+void DrawDashedRing(const RowTable& page, std::span<const PagePoint> ring);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <set>
 #include <memory>
@@ -394,6 +395,60 @@ TEST(RadarTracking, GuardZoneInClutterAcquiresTheShip)
     EXPECT_EQ(ship->status, TrackStatus::Tracking);
     EXPECT_EQ(ship->acquisition, Acquisition::Automatic);
     EXPECT_LE(others, 2);
+}
+
+// A rock the size of a ship, 3 nm off in a guard zone all round: its echo
+// persists where a ship might lie, but the land grid says it is land, so
+// no track starts on it (and none would without the land lookup).
+TEST(RadarTracking, GuardZoneStartsNoTrackOnARock)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnscope-rock";
+    std::filesystem::create_directories(dir);
+    const GeoPoint c = direct(kOrigin, 60, 3 * 1852);
+    const double dLat = 0.04 / 60, dLon = 0.04 / 60 / std::cos(c.latitude * M_PI / 180);
+    std::ofstream(dir / "rock.geojson") << std::setprecision(10) << "{\"type\": \"Polygon\", \"coordinates\": [[["
+                                        << c.longitude - dLon << ", " << c.latitude - dLat << "], ["
+                                        << c.longitude + dLon << ", " << c.latitude - dLat << "], ["
+                                        << c.longitude + dLon << ", " << c.latitude + dLat << "], ["
+                                        << c.longitude - dLon << ", " << c.latitude + dLat << "], ["
+                                        << c.longitude - dLon << ", " << c.latitude - dLat << "]]]}";
+    const std::string text = radarTable(6, 0, "map = \"rock.geojson\"\nland_height_m = 20\nland_ramp_nm = 0\n") +
+                             "[tracking]\nguard_zone = [{range_nm = [1, 5], bearing = [0, 0]}]\n\n" +
+                             targetTable(3, 240, 0, 0, false);
+    for (const bool withLand : {true, false}) {
+        SCOPED_TRACE(withLand ? "with the land lookup" : "without it");
+        Running run(ParseScenario(text, (dir / "s.toml").string()));
+        if (!withLand)
+            run.tracking->setLand({});
+        run.until(30);
+        EXPECT_TRUE(trackOf(run, 0)) << "the ship";
+        EXPECT_EQ(run.tracking->tracker().tracks().size(), withLand ? 1u : 2u);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Exclusion areas: a ship inside a polygon on the ground and one inside a
+// sector round own ship start no track; a third, clear of both, does.
+TEST(RadarTracking, ExclusionAreasStartNoTrack)
+{
+    const GeoPoint a = direct(kOrigin, 45, 2.5 * 1852), b = direct(kOrigin, 45, 3.5 * 1852),
+                   c = direct(kOrigin, 20, 3 * 1852), d = direct(kOrigin, 70, 3 * 1852);
+    char polygon[256];
+    std::snprintf(polygon, sizeof polygon, "{polygon = [[%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f]]}",
+                  a.latitude, a.longitude, c.latitude, c.longitude, b.latitude, b.longitude, d.latitude,
+                  d.longitude);
+    const std::string text = radarTable(6, 0) + "[tracking]\nguard_zone = [{range_nm = [1, 5], bearing = [0, 0]}]\n" +
+                             "exclusion = [" + polygon + ", {range_nm = [2, 4], bearing = [170, 190]}]\n\n" +
+                             targetTable(3, 45, 0, 0, false) + targetTable(3, 180, 0, 0, false) +
+                             targetTable(3, 270, 0, 0, false);
+    Running run(ParseScenario(text, "exclusion.toml"));
+    run.until(40);
+    EXPECT_FALSE(trackOf(run, 0)) << "inside the polygon";
+    EXPECT_FALSE(trackOf(run, 1)) << "inside the sector";
+    EXPECT_TRUE(trackOf(run, 2)) << "clear of both";
+    EXPECT_EQ(run.tracking->tracker().tracks().size(), 1u);
+    // Both are drawn: the zone's two circles, the polygon and the sector.
+    EXPECT_EQ(run.tracking->areaOutlines().size(), 4u);
 }
 
 // The Dover Strait with a guard zone all round from 1 to 6 nm: in 10

@@ -294,10 +294,119 @@ TEST(Tracker, GuardZoneAcrossNorthRaisesNewTargetOncePerTrack)
     EXPECT_THROW(tracker.setGuardZones(std::span(&inverted, 1)), std::invalid_argument);
 }
 
+// Automatic acquisition in a guard zone all round: an echo becomes a track
+// once seen on 3 of the last 4 scans at places one speed up to 100 kn
+// explains, no larger than a ship, clear of land and exclusion areas.
+TEST(Tracker, GuardZoneAcquiresOnlyWhatPersistsAtAShipsSpeedAndSize)
+{
+    struct Case {
+        const char* what;
+        double speedKn;
+        std::vector<bool> painted;  // by scan, repeated
+        double depthMetres;
+        bool barred, excluded;
+        int acquiredAtScan;  // 0: never in 40 scans
+    };
+    const Case cases[] = {
+        {"a ship", 12, {true}, 50, false, false, 3},
+        {"a ship missed once", 12, {true, false, true, true}, 50, false, false, 4},
+        {"seen on every other scan", 12, {true, false}, 50, false, false, 0},
+        {"faster than any ship", 150, {true}, 50, false, false, 0},
+        {"the echo of an island", 0, {true}, 1500, false, false, 0},
+        {"on land", 12, {true}, 50, true, false, 0},
+        {"in an exclusion sector", 12, {true}, 50, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DirectScene scene;
+        scene.ships = {{{0, 3 * kNm}, VelocityOf(90, c.speedKn)}};
+        Tracker tracker;
+        const GuardZone zone{1, 6, 0, 0}, excluded{2, 4, 300, 60};
+        tracker.setGuardZones(std::span(&zone, 1));
+        if (c.excluded)
+            tracker.setExclusionSectors(std::span(&excluded, 1));
+        if (c.barred)
+            tracker.setBarred([](EastNorth p) { return p.north > 2 * kNm; });
+        int acquiredAt = 0;
+        for (int k = 1; k <= 40 && acquiredAt == 0; ++k) {
+            const std::vector<bool> painted = {c.painted[(k - 1) % c.painted.size()]};
+            std::vector<Plot> plots = scene.plots(k * 2.5, &painted);
+            for (Plot& p : plots) {
+                p.depthMetres = c.depthMetres;
+                p.widthDeg = 1;
+            }
+            tracker.update(scene.ownAt(k * 2.5), plots);
+            if (!tracker.tracks().empty())
+                acquiredAt = k;
+        }
+        EXPECT_EQ(acquiredAt, c.acquiredAtScan);
+        if (acquiredAt > 0) {
+            const TrackReport r = tracker.tracks().front();
+            EXPECT_EQ(r.acquisition, Acquisition::Automatic);
+            // The history's plots give the track its motion from the start.
+            EXPECT_NEAR(r.trueSpeedKn, c.speedKn, 3);
+            EXPECT_EQ(tracker.tentatives(), 0u);
+        }
+    }
+}
+
+// The operator's acquisition takes the echo whose extent (100 m deep, 1
+// degree wide: 97 m across at 3 nm), grown by the tolerance, holds the place;
+// the nearest-plot rule of a scenario's own acquisitions takes it from
+// 500 m.
+TEST(Tracker, AcquireEchoTakesOnlyTheEchoAtThePlace)
+{
+    struct Case {
+        double alongM, acrossM, toleranceM;
+        Tracker::Outcome outcome;
+    };
+    const Case cases[] = {
+        {0, 0, 0, Tracker::Outcome::Acquired},      {45, 45, 0, Tracker::Outcome::Acquired},
+        {60, 0, 0, Tracker::Outcome::NoEcho},       {0, 60, 0, Tracker::Outcome::NoEcho},
+        {60, 0, 15, Tracker::Outcome::Acquired},    {420, 0, 15, Tracker::Outcome::NoEcho},
+        {-420, 0, 15, Tracker::Outcome::NoEcho},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.alongM) + " m along, " + std::to_string(c.acrossM) + " m across");
+        Tracker tracker;
+        Plot plot{3 * kNm, 0, 0, 100, 1, 20, 200};
+        tracker.update({0, {0, 0}, 0, 0}, std::span(&plot, 1));
+        const double bearing = std::atan2(c.acrossM, 3 * kNm + c.alongM) * 180 / kPi;
+        const double range = std::hypot(c.acrossM, 3 * kNm + c.alongM);
+        EXPECT_EQ(tracker.acquireEcho(range, bearing, c.toleranceM).outcome, c.outcome);
+        if (c.outcome == Tracker::Outcome::NoEcho) {
+            EXPECT_EQ(tracker.acquireNearest(range, bearing).outcome, Tracker::Outcome::Acquired);
+        }
+    }
+}
+
+// A track that runs above 100 kn for 30 s is dropped; one at 90 kn stays.
+TEST(Tracker, TrackFasterThanAnyShipIsDropped)
+{
+    DirectScene scene;
+    scene.ships = {{{0, 3 * kNm}, VelocityOf(90, 130)}, {{0, -3 * kNm}, VelocityOf(90, 90)}};
+    Tracker tracker;
+    tracker.update(scene.ownAt(0), scene.plots(0));
+    const auto fast = tracker.acquire(3 * kNm, 0);
+    const auto slow = tracker.acquire(3 * kNm, 180);
+    ASSERT_TRUE(fast && slow);
+    double droppedAt = -1;
+    for (int k = 1; k <= 40; ++k) {
+        tracker.update(scene.ownAt(k * 2.5), scene.plots(k * 2.5));
+        if (droppedAt < 0 && !tracker.track(*fast))
+            droppedAt = k * 2.5;
+    }
+    // Its speed is above 100 kn after a few scans, then 30 s.
+    EXPECT_GE(droppedAt, 30);
+    EXPECT_LE(droppedAt, 45);
+    ASSERT_TRUE(tracker.track(*slow));
+    EXPECT_NEAR(tracker.track(*slow)->trueSpeedKn, 90, 1);
+}
+
 TEST(Tracker, CpaAlarmRule)
 {
     // Own ship 10 kn north; each target is placed so that, with it tracked,
-    // the CPA and TCPA are as in the table; limits 2 nm and 12 min.
+    // the CPA and TCPA are as in the table; limits 1 nm and 12 min.
     struct Case {
         const char* name;
         double cpaNm, tcpaMin;

@@ -319,6 +319,43 @@ TEST_F(TruthOffTrackingWindow, TheReadoutSaysOnlyWhatTheRadarKnows)
     EXPECT_EQ(line.find("target"), std::string::npos) << line;
 }
 
+// 'a' takes the echo whose painted pixels lie within 3 px of the pointer,
+// says "No echo" where none is, and on a tracked echo selects its track.
+TEST_F(TrackingWindow, AcquireTakesTheEchoUnderThePointer)
+{
+    tick(1501);
+    ScenarioTracking* tracking = ActiveTracking();
+    ASSERT_NE(tracking, nullptr);
+    ASSERT_EQ(tracking->tracker().tracks().size(), 1u);
+    const int first = tracking->tracker().tracks().front().id;
+    const auto text = [] { return ScenarioStatusBar()->SimpleText(); };
+
+    // Open sea, 6 px off the still ship's echo: nothing taken, said so.
+    const PointerPixel still = pixelOf(target(1));
+    for (const PointerPixel off : {pixelOf(direct(225, 3)), PointerPixel{still.x, still.y + 9}}) {
+        moveTo(off);
+        type('a');
+        EXPECT_EQ(tracking->tracker().tracks().size(), 1u);
+        EXPECT_NE(text().find("No echo"), std::string::npos) << text();
+    }
+    // Beside the still ship's echo: it is acquired and selected, the note gone.
+    moveTo({still.x + 2, still.y + 1});
+    type('a');
+    ASSERT_EQ(tracking->tracker().tracks().size(), 2u);
+    const int second = SelectedTrack();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(text().find("No echo"), std::string::npos) << text();
+    // After a scan, 'a' on either tracked echo selects its track.
+    tick(300);
+    moveTo(pixelOf(target(0)));
+    type('a');
+    EXPECT_EQ(SelectedTrack(), first);
+    moveTo(still);
+    type('a');
+    EXPECT_EQ(SelectedTrack(), second);
+    EXPECT_EQ(tracking->tracker().tracks().size(), 2u);
+}
+
 struct Fields {
     std::vector<std::string> f;
     bool checksumOk = false;

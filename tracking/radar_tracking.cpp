@@ -152,7 +152,7 @@ void ScenarioTracking::endScan()
         double range = 0, bearing = 0;
         RangeBearingOf({start.east - own_.positionM.east, start.north - own_.positionM.north}, range, bearing);
         // Refused for want of room, it is not asked again.
-        const Tracker::Outcome outcome = tracker_.acquireEcho(range, bearing, kAcquireToleranceMetres).outcome;
+        const Tracker::Outcome outcome = tracker_.acquireNearest(range, bearing).outcome;
         if (outcome == Tracker::Outcome::Acquired || outcome == Tracker::Outcome::Full ||
             --toAcquire_[i].scansLeft <= 0)
             toAcquire_.erase(toAcquire_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -180,7 +180,7 @@ Tracker::Acquired ScenarioTracking::acquireAt(GeoPoint point, double toleranceMe
 
 std::optional<int> ScenarioTracking::acquireAt(GeoPoint point)
 {
-    const Tracker::Acquired a = acquireAt(point, tracker_.settings().manualGateMetres);
+    const Tracker::Acquired a = acquireAt(point, tracker_.settings().echoToleranceMetres);
     return a.outcome == Tracker::Outcome::Acquired ? std::optional<int>(a.id) : std::nullopt;
 }
 

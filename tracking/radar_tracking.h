@@ -19,8 +19,9 @@
 // spokes, so echoes of fewer than kMinPlotCells cells are left out.
 //
 // Targets marked acquire = true are acquired by hand at where they started:
-// on every scan until it succeeds (at most kAcquireScans scans), the echo
-// within kAcquireToleranceMetres of that place.
+// on every scan until it succeeds (at most kAcquireScans scans), the nearest
+// free plot to that place (Tracker::acquireNearest); refused for want of
+// room, a target is not asked for again.
 //
 // No track starts on its own over land (where the land lookup set says) or
 // inside the scenario's exclusion areas: the sectors go to the tracker, the
@@ -49,7 +50,6 @@ class ScenarioTracking {
 public:
     static constexpr int kAcquireScans = 20;
     static constexpr int kMinPlotCells = 3;
-    static constexpr double kAcquireToleranceMetres = 150;
 
     // The world must outlive the tracking.
     ScenarioTracking(const World& world, const TrackerSettings& settings);

@@ -30,7 +30,7 @@ Tracker::Tracker(TrackerSettings s) : settings_(s)
 {
     const bool ok = s.rangeSigmaMetres > 0 && s.bearingSigmaDeg > 0 && s.accelerationNoise > 0 &&
                     s.initialSpeedSigmaKn > 0 && s.gateMinMetres > 0 && s.gateSigmas > 0 &&
-                    s.gateGrowthMetres >= 0 && s.manualGateMetres > 0 && s.settledSpeedSigmaKn > 0 &&
+                    s.gateGrowthMetres >= 0 && s.manualGateMetres > 0 && s.echoToleranceMetres >= 0 && s.settledSpeedSigmaKn > 0 &&
                     s.minUpdatesToSettle > 0 && s.confirmScans > 0 && s.cpaLimitNm > 0 && s.tcpaLimitMin > 0 &&
                     s.maxTracks > 0 && s.historyLength > 0 && s.autoWindowScans > 0 &&
                     s.autoWindowScans <= 16 && s.autoSeenScans > 0 && s.autoSeenScans <= s.autoWindowScans &&
@@ -336,7 +336,7 @@ Tracker::Acquired Tracker::acquireEcho(double rangeMetres, double bearingDeg, st
     ++revision_;
     if (!started_ || !std::isfinite(rangeMetres) || !std::isfinite(bearingDeg))
         return {};
-    const double tolerance = std::max(0.0, toleranceMetres.value_or(settings_.manualGateMetres));
+    const double tolerance = std::max(0.0, toleranceMetres.value_or(settings_.echoToleranceMetres));
     const EastNorth d = OffsetOf(rangeMetres, bearingDeg);
     const EastNorth at{own_.positionM.east + d.east, own_.positionM.north + d.north};
     const auto distance2 = [&at](const FreePlot& p) {
@@ -371,9 +371,39 @@ Tracker::Acquired Tracker::acquireEcho(double rangeMetres, double bearingDeg, st
     return {Outcome::Acquired, newTrack(chosen, Acquisition::Manual)};
 }
 
+Tracker::Acquired Tracker::acquireNearest(double rangeMetres, double bearingDeg)
+{
+    ++revision_;
+    if (!started_ || !std::isfinite(rangeMetres) || !std::isfinite(bearingDeg))
+        return {};
+    const EastNorth d = OffsetOf(rangeMetres, bearingDeg);
+    const EastNorth at{own_.positionM.east + d.east, own_.positionM.north + d.north};
+    int best = -1;
+    double bestD2 = settings_.manualGateMetres * settings_.manualGateMetres;
+    for (int j = 0; j < static_cast<int>(freePlots_.size()); ++j) {
+        const double de = freePlots_[j].positionM.east - at.east;
+        const double dn = freePlots_[j].positionM.north - at.north;
+        const double d2 = de * de + dn * dn;
+        if (d2 <= bestD2) {
+            bestD2 = d2;
+            best = j;
+        }
+    }
+    if (best < 0)
+        return {};
+    if (static_cast<int>(tracks_.size()) >= settings_.maxTracks) {
+        ++refused_;
+        fullRefused_ = true;
+        return {Outcome::Full, 0};
+    }
+    const FreePlot chosen = freePlots_[best];
+    freePlots_.erase(freePlots_.begin() + best);
+    return {Outcome::Acquired, newTrack(chosen, Acquisition::Manual)};
+}
+
 std::optional<int> Tracker::acquire(double rangeMetres, double bearingDeg)
 {
-    const Acquired a = acquireEcho(rangeMetres, bearingDeg);
+    const Acquired a = acquireNearest(rangeMetres, bearingDeg);
     if (a.outcome == Outcome::Acquired)
         return a.id;
     return std::nullopt;

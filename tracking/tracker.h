@@ -60,9 +60,9 @@
 // caller's setBarred). A track whose speed has been above maxSpeedKn for
 // fastDropSeconds is dropped: no ship sails so, it follows clutter.
 //
-// Manual acquisition takes the echo at a place: a free plot of the last scan
-// whose extent (its depth along the line of sight, its width across it,
-// centred on the plot) grown by a tolerance contains the place.
+// The operator's acquisition takes the echo at a place: a free plot of the
+// last scan whose extent (its depth along the line of sight, its width
+// across it, centred on the plot) grown by a tolerance contains the place.
 //
 // Capacity: maxTracks (99 by default, the two digits of a $RATTM target
 // number, and at most that) tracks at once, numbered from 1, the lowest
@@ -137,7 +137,8 @@ struct TrackerSettings {
     double gateMinMetres = 100;
     double gateSigmas = 4;
     double gateGrowthMetres = 50;      // per scan missed in a row
-    double manualGateMetres = 30;      // acquire(): a plot's extent grown by this
+    double manualGateMetres = 500;     // acquireNearest(): the nearest plot within this
+    double echoToleranceMetres = 30;   // acquireEcho(): a plot's extent grown by this
     double settledSpeedSigmaKn = 1.0;
     int minUpdatesToSettle = 8;
     int confirmScans = 3;
@@ -177,15 +178,19 @@ public:
 
     // Manual acquisition at a range (metres) and true bearing from own ship:
     // the echo of the last scan there (a plot whose extent grown by
-    // toleranceMetres, manualGateMetres when not given, contains the place).
-    // A tracked echo there (the plot its track took on the last scan) gives
-    // that track's id instead.
+    // toleranceMetres, echoToleranceMetres when not given, contains the
+    // place). A tracked echo there (the plot its track took on the last
+    // scan) gives that track's id instead.
     enum class Outcome { Acquired, Tracked, NoEcho, Full };
     struct Acquired {
         Outcome outcome = Outcome::NoEcho;
         int id = 0;  // the new or the tracked track's
     };
     Acquired acquireEcho(double rangeMetres, double bearingDeg, std::optional<double> toleranceMetres = {});
+    // Acquisition where a ship is known to be rather than pointed at (a
+    // scenario's acquire = true): the nearest free plot of the last scan
+    // within manualGateMetres.
+    Acquired acquireNearest(double rangeMetres, double bearingDeg);
     // The same, giving the id of a new track only.
     std::optional<int> acquire(double rangeMetres, double bearingDeg);
 
