@@ -11,8 +11,9 @@
 class TLabel;
 class TStatusBar;
 
-// Height of the status line; the window grows by it.
-constexpr int kStatusHeight = 62;
+// Height of the status line: seven lines of its text (display/readout.h's
+// StatusText) and its frame; the window grows by it.
+constexpr int kStatusHeight = 104;
 constexpr int kMaxZoom = 3;
 
 // Adds the status line and the mouse and key handlers to the window, at

@@ -32,9 +32,10 @@ int SelectedTrack();  // 0: none
 bool TrialManoeuvreOn();
 MotionReference TrackVectors();
 
-// The selected track's data block: ID, range, bearing, true course and
-// speed, CPA and TCPA, and its alarms; "TRIAL" and the trial's CPA/TCPA while
-// the trial manoeuvre is on. Empty with nothing to say.
+// The selected track's data block, two lines: ID, range, bearing, true
+// course and speed; then CPA and TCPA, and its alarms ("TRIAL" and the
+// trial's CPA/TCPA while the trial manoeuvre is on). Empty with nothing to
+// say.
 std::string TrackDataBlock();
 // The track whose symbol lies within kSelectPixels of pixel, as the
 // readout's target line gives it from the tracker's figures: "Track 3:

@@ -1,5 +1,5 @@
 // gpsd in the window: with nobody listening at gpsd's address the status
-// line says so (and that it tries again) while the radar runs on, and the
+// line says so while the radar runs on, and the
 // line goes when the feed does; and the live display of --gpsd alone,
 // through a real gpsd that gpsfake runs, goes where own ship's fixes put it
 // and shows the ships where their reports put them.
@@ -52,15 +52,17 @@ TEST(LiveFeed, GpsdNotThereIsSaidOnTheStatusLine)
     {
         AisFeed feed(options);
         std::string text;
-        for (int i = 0; i < 500 && text.find("trying again") == std::string::npos; ++i) {
+        for (int i = 0; i < 500 && text.find(where + "cannot connect") == std::string::npos; ++i) {
             HideMarkers();
             ShowScenarioFrame();
             QApplication::processEvents();
             text = ScenarioStatusBar()->SimpleText();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_NE(text.find(where), std::string::npos) << text;
-        EXPECT_NE(text.find("trying again every 5 s"), std::string::npos) << text;
+        // The reason on the status line's last line, whole; when it tries
+        // again is said on standard error, where the line has no width.
+        EXPECT_NE(text.find("\n" + where + "cannot connect ("), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(")")) << text;
     }
     // The line goes with the feed.
     EXPECT_EQ(std::string(ScenarioStatusBar()->SimpleText()).find("gpsd at"), std::string::npos);
