@@ -72,10 +72,10 @@ std::string pointerReport()
     return report;
 }
 
-// The selected track's data block goes on the third line, the pointer's
-// target line, when the pointer is over no ship's echo. With the truth off
-// that line says what the tracker or the AIS knows of the target under the
-// pointer, when it knows of one.
+// The selected track's data block goes on the fourth and fifth lines, the
+// pointer's target line and the tracker's, when the pointer is over no
+// ship's echo. With the truth off the fourth says what the tracker or the
+// AIS knows of the target under the pointer, when it knows of one.
 std::string withTrackBlock(std::string text)
 {
     std::string block = TrackDataBlock();
@@ -85,40 +85,45 @@ std::string withTrackBlock(std::string text)
     }
     if (block.empty())
         return text;
-    const size_t first = text.find('\n');
-    const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
-    if (second == std::string::npos || second + 1 >= text.size() || text[second + 1] != '\n')
+    size_t at = 0;  // where the fourth line starts
+    for (int line = 0; line < 3; ++line) {
+        at = text.find('\n', at);
+        if (at == std::string::npos)
+            return text;
+        ++at;
+    }
+    if (at + 1 >= text.size() || text[at] != '\n' || text[at + 1] != '\n')
         return text;
-    text.insert(second + 1, block);
+    const size_t split = block.find('\n');
+    text.insert(at + 1, block.substr(split == std::string::npos ? block.size() : split + 1));
+    text.insert(at, block.substr(0, split));
     return text;
 }
 
-// The echo trails' mode, when they are on, before the rest of the note at
-// the end of the status line's last line.
-std::string withEchoTrails(const std::string& note)
+// The echo trails' mode when they are on, for the end of the second line.
+std::string echoTrailsText()
 {
     if (!echoTrails || !ActiveScenario())
-        return note;
-    const std::string trails = EchoTrailsText(*echoTrails, ActiveScenario()->scene().scenario().tracking.trailMin);
-    if (trails.empty() || note.empty())
-        return trails + note;
-    return trails + "   " + note;
+        return {};
+    return EchoTrailsText(*echoTrails, ActiveScenario()->scene().scenario().tracking.trailMin);
 }
 
+// The last line: the zooms skipped, then the outside source's state, its
+// retry clause left to standard error, where the whole of it is said.
 std::string statusNote()
 {
-    if (controls.feedNote.empty())
+    const std::string feed = controls.feedNote.substr(0, controls.feedNote.find("; "));
+    if (feed.empty())
         return controls.note;
-    return controls.note.empty() ? controls.feedNote : controls.note + "  " + controls.feedNote;
+    return controls.note.empty() ? feed : controls.note + "   " + feed;
 }
 
 void updateStatus()
 {
     if (controls.status && ActiveScenario())
-        controls.status->SetSimpleText(withTrackBlock(
-            StatusText(*ActiveScenario(), controls.pointer, controls.markers, fitName,
-                       WithTrackingNote(withEchoTrails(statusNote())),
-                                presentation.modeText())));
+        controls.status->SetSimpleText(withTrackBlock(StatusText(*ActiveScenario(), controls.pointer, controls.markers,
+                                                                 fitName, WithTrackingNote(statusNote()),
+                                                                 presentation.modeText(), echoTrailsText())));
 }
 
 // The tracker's keys and the frame drawn again with what they changed.

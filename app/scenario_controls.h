@@ -11,8 +11,9 @@
 class TLabel;
 class TStatusBar;
 
-// Height of the status line; the window grows by it.
-constexpr int kStatusHeight = 62;
+// Height of the status line: seven lines of its text (display/readout.h's
+// StatusText) and its frame; the window grows by it.
+constexpr int kStatusHeight = 104;
 constexpr int kMaxZoom = 3;
 
 // Adds the status line and the mouse and key handlers to the window, at
@@ -20,6 +21,8 @@ constexpr int kMaxZoom = 3;
 // readout lists, `p` pauses and resumes the sweep without the snapshot's
 // offer. The arrow keys steer own ship: Left and Right the ordered course
 // by a degree (with Shift ten), Up and Down the ordered speed by a knot.
+// `?` and F1 show every key over the display (scenario_keys.h), and the
+// tracker's alarms flash there (scenario_alarms.h).
 void AttachScenarioControls();
 
 // Shows the display at zoom times its size (1 to 3, pixel for pixel); the
@@ -52,18 +55,19 @@ void SetScenarioFrameOverlay(FrameOverlay overlay);
 int AddScenarioFrameOverlay(FrameOverlay overlay);
 void RemoveScenarioFrameOverlay(int handle);
 
-// What the readout's third line says with the scenario's truth off
-// ([display] truth = "off"), over a target a radar knows of: the tracker's
-// track there (the program's own) or what a report source says (the AIS
-// feed's target whose symbol is near page pixel p). A report gives one line,
+// What the readout's target line (the fourth) says with the scenario's
+// truth off ([display] truth = "off"), over a target a radar knows of: the
+// tracker's track there (the program's own) or what a report source says
+// (the AIS feed's target whose symbol is near page pixel p). A report gives one line,
 // or empty when it has nothing at p; fitName as for StatusText. Add returns
 // the handle Remove takes.
 using PointerReport = std::function<std::string(PointerPixel p, const FitName& fitName)>;
 int AddScenarioPointerReport(PointerReport report);
 void RemoveScenarioPointerReport(int handle);
 
-// A note on an outside source (gpsd's state) at the end of the status line's
-// readout, beside the zoom's; empty takes it away.
+// A note on an outside source (gpsd's state) on the status line's last line,
+// after the zoom's (up to its first "; ": the rest is standard error's);
+// empty takes it away.
 void SetScenarioFeedNote(std::string note);
 
 // Takes the markers (and the frame overlay) off the display page, so the

@@ -344,20 +344,20 @@ std::string TrackDataBlock()
 {
     if (!state.tracking)
         return {};
-    std::string text = TrialText();
-    if (!text.empty())
-        text += "   ";
+    // Two lines: the track, then its CPA, TCPA and alarms (the trial's).
+    const std::string trial = state.trial ? TrialText() + "   " : "";
     const std::optional<TrackReport> track =
         state.selected != 0 ? state.tracking->tracker().track(state.selected) : std::nullopt;
     if (!track) {
-        if (!text.empty())
-            text += state.vectors == MotionReference::True ? "Vectors true" : "Vectors relative";
-        return text;
+        if (trial.empty())
+            return {};
+        return "\n" + trial + (state.vectors == MotionReference::True ? "Vectors true" : "Vectors relative");
     }
-    text += "Track " + std::to_string(track->id) + "  ";
+    std::string text = "Track " + std::to_string(track->id) + "  ";
     text += format("%.2f nm  ", track->rangeNm);
     text += degrees(track->bearingDeg) + "  course " + degrees(track->trueCourseDeg) + "  ";
-    text += format("%.1f kn  ", track->trueSpeedKn);
+    text += format("%.1f kn", track->trueSpeedKn);
+    text += "\n" + trial;
     CpaTcpa cpa{track->cpaNm, track->tcpaMin};
     if (state.trial) {
         const RadarSettings& radar = ActiveScenario()->scene().scenario().radar;

@@ -53,9 +53,10 @@ int SelectedTrack();  // 0: none
 bool TrialManoeuvreOn();
 MotionReference TrackVectors();
 
-// The selected track's data block: ID, range, bearing, true course and
-// speed, CPA and TCPA, and its alarms; the trial (TrialText) and the trial's
-// CPA/TCPA while the trial manoeuvre is on. Empty with nothing to say.
+// The selected track's data block, two lines: ID, range, bearing, true
+// course and speed; then CPA and TCPA, and its alarms (the trial (TrialText)
+// and the trial's CPA/TCPA while the trial manoeuvre is on). Empty with
+// nothing to say.
 std::string TrackDataBlock();
 // "TRIAL 060.0° 12.0 kn in 1.5 min" while the trial manoeuvre is on, else
 // empty.

@@ -14,7 +14,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 scenario=()
 if [ -n "${2:-}" ]; then
     scenario=(--scenario "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")")
-    status_height=62  # the status line a scenario's window has below the display
+    status_height=104  # the status line a scenario's window has below the display
 fi
 bench="$build/bench/bench_sweep"
 exe=$(find "$build" -name tarnscope -type f -perm -u+x | head -n 1)

@@ -237,26 +237,45 @@ void MarkerOverlay::restore(const RowTable& display)
     under_.clear();
 }
 
+std::string ComposeStatus(const StatusFields& f)
+{
+    std::string text = "Range " + f.range + "   Rings " + f.rings;
+    if (!f.mode.empty())
+        text += "   " + f.mode;
+    text += "\n" + f.clock + "   Gain " + std::to_string(f.gain) + "  Sea " + std::to_string(f.sea) + "  Rain " +
+            std::to_string(f.rain);
+    if (!f.trails.empty())
+        text += "   " + f.trails;
+    text += "\n" + f.pointer + "\n" + f.target + "\n" + f.tracking + "\n" + f.ownShip;
+    if (f.markers && f.markers->set)
+        text += "   VRM " + FormatRange(f.markers->rangeNm) + "   EBL " + FormatBearing(f.markers->bearing);
+    text += "\n" + f.note;
+    return text;
+}
+
 std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> pointer,
                        const Markers& markers, const FitName& fitName, const std::string& note,
-                       const std::string& mode)
+                       const std::string& mode, const std::string& trails)
 {
     const Scene& scene = sweep.scene();
     const Projection& projection = scene.projection();
     const OperatorControls& controls = sweep.controls();
     const double seconds = sweep.simulatedSeconds();
 
-    std::string text = "Range " + FormatScale(projection.rangeNm()) + "   Rings " +
-                       (scene.ringsNm() > 0 ? FormatScale(scene.ringsNm()) : std::string("off")) +
-                       (mode.empty() ? std::string() : "   " + mode) + "   " + FormatClock(seconds) + "   Gain " + std::to_string(controls.gain) +
-                       "  Sea " + std::to_string(controls.sea) + "  Rain " +
-                       std::to_string(controls.rain) + "\n";
-
-    std::string under, target;
+    StatusFields f;
+    f.range = FormatScale(projection.rangeNm());
+    f.rings = scene.ringsNm() > 0 ? FormatScale(scene.ringsNm()) : std::string("off");
+    f.mode = mode;
+    f.clock = FormatClock(seconds);
+    f.gain = controls.gain;
+    f.sea = controls.sea;
+    f.rain = controls.rain;
+    f.trails = trails;
     if (pointer) {
         const ScreenFrame& frame = scene.frame();
         const PixelReadout r = ReadPixel(projection, frame, pointer->x, pointer->y);
         if (r.onDisplay) {
+            std::string& under = f.pointer;
             under = FormatRange(r.rangeNm) + "   " + FormatBearing(r.bearing);
             if (frame.rotationDeg != 0 || frame.relativeScale) {
                 // Relative to the bow, as the turned picture reads it.
@@ -280,21 +299,12 @@ std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> p
                     "   course " + FormatBearing(scene.world().targetCourse(static_cast<size_t>(t), seconds)) +
                     "   " + speed;
                 const std::string name = TargetName(scene, static_cast<size_t>(t));
-                target = (fitName ? fitName(name, figures) : name) + figures;
+                f.target = (fitName ? fitName(name, figures) : name) + figures;
             }
         }
     }
-    text += under + "\n" + target + "\n";
-    text += OwnShipText(scene.world().ownShipHelm());
-    if (markers.set) {
-        text += "   VRM ";
-        text += FormatRange(markers.rangeNm);
-        text += "   EBL ";
-        text += FormatBearing(markers.bearing);
-    }
-    if (!note.empty()) {
-        text += "   ";
-        text += note;
-    }
-    return text;
+    f.ownShip = OwnShipText(scene.world().ownShipHelm());
+    f.markers = markers;
+    f.note = note;
+    return ComposeStatus(f);
 }

@@ -102,24 +102,37 @@ private:
     std::vector<uint8_t> under_;    // what each held before
 };
 
-// The status text, four lines:
-//   the scale, ring spacing drawn, the presentation's mode when given
-//   ("H Up RM"), simulated clock and the controls;
-//   the pixel under the pointer: range, bearing and position (blank off the display),
-//   the bearing always true, with the bearing relative to the heading in
-//   brackets where the picture is turned ("045.0° (R 315.0°)");
-//   the target whose echo the display shows under the pointer: name, range,
-//   bearing, course and speed (or blank; always blank when the scenario's
-//   [display] truth is off);
-//   own ship's heading, the course ordered, its speed and the speed ordered
-//   (OwnShipText), then the markers' range and bearing when set, then note
-//   when not empty.
+// The status text, seven lines, each of which fits the status line of the
+// window at zoom 1 whatever its fields hold:
+//   0 the scale, ring spacing drawn and the presentation's mode when given
+//     ("H Up RM");
+//   1 simulated clock, the controls, and the echo trails when given;
+//   2 the pixel under the pointer: range, bearing and position (blank off
+//     the display), the bearing always true, with the bearing relative to
+//     the heading in brackets where the picture is turned ("045.0° (R 315.0°)");
+//   3 the target whose echo the display shows under the pointer: name,
+//     range, bearing, course and speed (or blank; always blank when the
+//     scenario's [display] truth is off);
+//   4 blank, for the tracker's second line (its CPA and TCPA, its alarms);
+//   5 own ship's heading, the course ordered, its speed and the speed
+//     ordered (OwnShipText), then the markers' range and bearing when set;
+//   6 note, when not empty.
 // fitName, when given, shortens a target's name to fit the line before the
 // figures that follow it (": " and the rest); the figures are never cut.
 struct PointerPixel {
     int32_t x, y;
 };
+// The fields as shown, and the lines they make.
+struct StatusFields {
+    std::string range, rings, mode, clock;
+    int gain = 0, sea = 0, rain = 0;
+    std::string trails, pointer, target, tracking, ownShip;
+    std::optional<Markers> markers;
+    std::string note;
+};
+std::string ComposeStatus(const StatusFields& fields);
 using FitName = std::function<std::string(const std::string& name, const std::string& figures)>;
 std::string StatusText(const ScenarioSweep& sweep, std::optional<PointerPixel> pointer,
                        const Markers& markers, const FitName& fitName = {},
-                       const std::string& note = {}, const std::string& mode = {});
+                       const std::string& note = {}, const std::string& mode = {},
+                       const std::string& trails = {});

@@ -59,7 +59,7 @@ start_xvfb || fail "no Xvfb"
 program_pid=$!
 wid=$(find_window "Tarnscope - gpsd") || fail "the live display's window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-menu=$(( HEIGHT - 471 - 62 ))
+menu=$(( HEIGHT - 471 - 104 ))
 cd "$work"
 # 2 nm at 045 at 6 nm: 47 px east and north of the centre. The client
 # tries again every 5 s until gpsfake's gpsd listens.

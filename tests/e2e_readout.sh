@@ -9,7 +9,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-status_height=62
+status_height=104
 
 work=$(mktemp -d)
 cp "$2/fade2.pal" "$work/"

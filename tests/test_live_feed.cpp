@@ -1,8 +1,9 @@
 // gpsd in the window: with nobody listening at gpsd's address the status
-// line says so (and that it tries again) while the radar runs on, and the
+// line says so while the radar runs on, and the
 // line goes when the feed does; and the live display of --gpsd alone,
 // through a real gpsd that gpsfake runs, goes where own ship's fixes put it
-// and shows the ships where their reports put them.
+// and shows the ships where their reports put them; with the truth off the
+// readout gives an AIS target's reports.
 #include "ais_feed.h"
 #include "mainform.h"
 #include "options.h"
@@ -12,8 +13,10 @@
 #include "simulation.h"
 
 #include "gui_support.h"
+#include "qt_support.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +29,10 @@
 #include <GeographicLib/Geodesic.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -52,15 +57,17 @@ TEST(LiveFeed, GpsdNotThereIsSaidOnTheStatusLine)
     {
         AisFeed feed(options);
         std::string text;
-        for (int i = 0; i < 500 && text.find("trying again") == std::string::npos; ++i) {
+        for (int i = 0; i < 500 && text.find(where + "cannot connect") == std::string::npos; ++i) {
             HideMarkers();
             ShowScenarioFrame();
             QApplication::processEvents();
             text = ScenarioStatusBar()->SimpleText();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_NE(text.find(where), std::string::npos) << text;
-        EXPECT_NE(text.find("trying again every 5 s"), std::string::npos) << text;
+        // The reason on the status line's last line, whole; when it tries
+        // again is said on standard error, where the line has no width.
+        EXPECT_NE(text.find("\n" + where + "cannot connect ("), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(")")) << text;
     }
     // The line goes with the feed.
     EXPECT_EQ(std::string(ScenarioStatusBar()->SimpleText()).find("gpsd at"), std::string::npos);
@@ -133,6 +140,54 @@ TEST(LiveFeed, TheLiveDisplayFollowsOwnShipAndShowsTheShipsOfARealGpsd)
         EXPECT_NEAR(ActiveScenario()->scene().world().ownShipHelm().heading, 315, 1e-9);
         EXPECT_GE(symbolPixels(), 8);
         EXPECT_NE(std::string(ScenarioStatusBar()->SimpleText()).find(": connected"), std::string::npos);
+    }
+    delete Form1;
+    Form1 = nullptr;
+}
+
+// [display] truth = "off": over an AIS target's symbol the readout gives
+// what its reports say (and no ship's name from the scenario's truth).
+TEST(LiveFeed, WithTheTruthOffTheReadoutGivesTheAisReport)
+{
+    ScratchDir dir;
+    double lat = 0, lon = 0;
+    GeographicLib::Geodesic::WGS84().Direct(51.08, 1.40, 45, 2 * kMetresPerNm, lat, lon);
+    std::string log;
+    for (int second = 0; second < 20; ++second) {
+        log += RmcSentence({1717243200.0 + second, 51.08, 1.40, 315, 0});
+        AisPositionA m;
+        m.mmsi = 235000001;
+        m.status = ais_status::UnderWayUsingEngine;
+        m.motion.latitude = lat;
+        m.motion.longitude = lon;
+        m.motion.course = 123.4;
+        m.motion.speedKn = 9.5;
+        m.motion.second = second % 60;
+        log += AivdmSentences(EncodeAis(m), 'A', 0).at(0);
+    }
+    std::ofstream(dir.file("log.nmea")) << log;
+    std::ofstream(dir.file("s.toml")) << "[radar]\nlatitude = 51.08\nlongitude = 1.40\nrange_nm = 6\n"
+                                         "[coast]\nmap = \"none\"\n[display]\ntruth = \"off\"\n";
+    Application->CreateForm(Form1);
+    StartScenario(std::make_unique<Scene>(ReadScenarioFile(dir.file("s.toml"))));
+    Form1->Timer1->SetEnabled(false);
+    Options options;
+    options.replayFile = dir.file("log.nmea");
+    {
+        AisFeed feed(options);
+        for (int i = 0; i < 500; ++i)
+            Form1->Timer1->OnTimer(Form1->Timer1);
+        const PagePoint at = ActiveScenario()->scene().projection().toPage({lat, lon});
+        QWidget* image = qtWidget(*Form1->xmg);
+        const QPoint point(int(std::lround(at.x)), 399 - int(std::lround(at.y)));
+        QMouseEvent move(QEvent::MouseMove, point, image->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(image, &move);
+        std::stringstream text(ScenarioStatusBar()->SimpleText());
+        std::string line;
+        for (int i = 0; i < 4; ++i)
+            std::getline(text, line);
+        EXPECT_EQ(line, "AIS 235000001:  2.00 nm   045.0\u00b0   COG 123.4\u00b0   SOG 9.5 kn");
     }
     delete Form1;
     Form1 = nullptr;

@@ -66,7 +66,7 @@ std::vector<std::string> lines(const std::string& text)
     std::stringstream in(text);
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
-    while (out.size() < 4)
+    while (out.size() < 7)
         out.emplace_back();
     return out;
 }
@@ -217,15 +217,16 @@ TEST_F(OperatorWindow, StatusLineOverAShipOpenSeaAndOffTheDisplay)
     EXPECT_EQ(Form1->ClientHeight(), 471 + kStatusHeight);
     EXPECT_EQ(Form1->Button2->Top(), 440);
     EXPECT_EQ(Form1->xmg->Left(), 8);
-    EXPECT_EQ(status()[0], "Range 12 nm   Rings 3 nm   N Up RM   00:00:00   Gain 50  Sea 0  Rain 0");
-    EXPECT_EQ(status()[1], "");
+    EXPECT_EQ(status()[0], "Range 12 nm   Rings 3 nm   N Up RM");
+    EXPECT_EQ(status()[1], "00:00:00   Gain 50  Sea 0  Rain 0");
+    EXPECT_EQ(status()[2], "");
 
     // Before the beam has passed it the display shows no echo, and the
     // status line names none; after a turn it does, over its echo.
     const Scene::Echo ferry = ActiveScenario()->scene().echo(0);
     ASSERT_TRUE(ferry.shown);
     moveTo({ferry.x0, ferry.y0});
-    EXPECT_EQ(status()[2], "");
+    EXPECT_EQ(status()[3], "");
     tick(260);
     // The echo starts at the ship's range and lasts the pulse: a pixel of its
     // block where the display shows it.
@@ -238,31 +239,31 @@ TEST_F(OperatorWindow, StatusLineOverAShipOpenSeaAndOffTheDisplay)
         return PointerPixel{e.x0, e.y0};
     };
     moveTo(shownOn(ferry, 0));
-    EXPECT_EQ(status()[2], "ferry:  6.00 nm   090.0\u00b0   course 045.0\u00b0   0.0 kn");
+    EXPECT_EQ(status()[3], "ferry:  6.00 nm   090.0\u00b0   course 045.0\u00b0   0.0 kn");
     // Target 2, a weaker echo at 200 degrees, while its afterglow lasts: just
     // after the beam's next pass (a return faded out names nothing).
     tick(150);
     const Scene::Echo other = ActiveScenario()->scene().echo(1);
     moveTo(shownOn(other, 1));
-    EXPECT_EQ(status()[2].rfind("target 2:  8.00 nm   200.0\u00b0", 0), 0u) << status()[2];
+    EXPECT_EQ(status()[3].rfind("target 2:  8.00 nm   200.0\u00b0", 0), 0u) << status()[3];
 
     // Open sea due north at 6 nm: 100 pixels up. The position is where the
     // geodesic from the radar ends.
     moveTo({200, 300});
-    EXPECT_EQ(status()[1], "6.00 nm   000.0\u00b0   " + FormatPosition(direct(0, 6)));
-    EXPECT_EQ(status()[2], "");
+    EXPECT_EQ(status()[2], "6.00 nm   000.0\u00b0   " + FormatPosition(direct(0, 6)));
+    EXPECT_EQ(status()[3], "");
 
     // Off the display, and off the control: blank.
     moveTo({3, 3});
-    EXPECT_EQ(status()[1], "");
+    EXPECT_EQ(status()[2], "");
     moveTo({200, 300});
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(image, &leave);
-    EXPECT_EQ(status()[1], "");
+    EXPECT_EQ(status()[2], "");
 
     // The clock runs with the sweep: 260 ticks, 150 and 100 more.
     tick(100);
-    EXPECT_NE(status()[0].find("00:00:05"), std::string::npos) << status()[0];
+    EXPECT_NE(status()[1].find("00:00:05"), std::string::npos) << status()[1];
 }
 
 TEST_F(OperatorWindow, SweepsFromTheStartWithItsRingsAndPPausesWithoutTheOffer)
@@ -310,7 +311,7 @@ TEST_F(LongName, TheNameIsCutAndTheFiguresKept)
         SCOPED_TRACE(zoom);
         SetScenarioZoom(zoom);
         moveTo({ferry.x0, ferry.y0});
-        const std::string line = status()[2];
+        const std::string line = status()[3];
         ASSERT_GT(line.size(), figures.size());
         EXPECT_EQ(line.substr(line.size() - figures.size()), figures);
         EXPECT_EQ(line.rfind("container ship", 0), 0u) << line;
@@ -341,7 +342,7 @@ TEST_F(OperatorWindow, AClickSetsMarkersThatStayAndEscapeOrARightClickClears)
     EXPECT_GT(onCircle, 150);  // half of a circle of radius 103, dashed
     EXPECT_GT(onLine, 80);     // half of 200 pixels to the rim
     const Markers m = ScenarioMarkers();
-    EXPECT_EQ(status()[3], kAtRest + "   VRM " + FormatRange(m.rangeNm) + "   EBL " + FormatBearing(m.bearing));
+    EXPECT_EQ(status()[5], kAtRest + "   VRM " + FormatRange(m.rangeNm) + "   EBL " + FormatBearing(m.bearing));
     EXPECT_NEAR(m.rangeNm, radius * 12 / 200, 1e-9);
 
     // The picture moves on; the markers stay where they were set.
@@ -355,7 +356,7 @@ TEST_F(OperatorWindow, AClickSetsMarkersThatStayAndEscapeOrARightClickClears)
     type(Qt::Key_Escape);
     EXPECT_TRUE(markerPixels().empty());
     EXPECT_FALSE(ScenarioMarkers().set);
-    EXPECT_EQ(status()[3], kAtRest);
+    EXPECT_EQ(status()[5], kAtRest);
 
     click(at);
     EXPECT_FALSE(markerPixels().empty());
@@ -444,7 +445,7 @@ TEST_F(OperatorWindow, TheArrowKeysOrderCourseAndSpeedAndTheShipFollows)
         EXPECT_EQ(helm.heading, 0);  // stopped: nothing carried out yet
         char text[80];
         std::snprintf(text, sizeof text, "Hdg 000.0\u00b0\u2192%05.1f\u00b0  0.0\u2192%.1f kn", p.course, p.speedKn);
-        EXPECT_EQ(status()[3], text);
+        EXPECT_EQ(status()[5], text);
     }
     // 2.02 s on: 0.17 kn faster, and to port, the short way to 352, by as
     // much as way on allows: below steerage way (4 kn) the rate of turn is
@@ -455,10 +456,10 @@ TEST_F(OperatorWindow, TheArrowKeysOrderCourseAndSpeedAndTheShipFollows)
         Form1->Timer1->OnTimer(Form1->Timer1);
     const double a = 5.0 / 60, t = 2.02;
     EXPECT_NEAR(ActiveScenario()->scene().world().ownShipHelm().heading, 360 - 0.5 / 4 * a * t * t / 2, 1e-6);
-    EXPECT_EQ(status()[3], "Hdg 000.0\u00b0\u2192352.0\u00b0  0.2\u219239.0 kn");
+    EXPECT_EQ(status()[5], "Hdg 000.0\u00b0\u2192352.0\u00b0  0.2\u219239.0 kn");
     for (int i = 0; i < 4000; ++i)
         Form1->Timer1->OnTimer(Form1->Timer1);
-    EXPECT_EQ(status()[3].rfind("Hdg 352.0\u00b0\u2192352.0\u00b0  ", 0), 0u) << status()[3];
+    EXPECT_EQ(status()[5].rfind("Hdg 352.0\u00b0\u2192352.0\u00b0  ", 0), 0u) << status()[5];
     const RowTable& display = Form1->xmg->FRowTables[kDisplayPage];
     const double slope = std::tan(352 * M_PI / 180);
     for (int y = 230; y < 380; y += 20) {
@@ -488,7 +489,7 @@ TEST_F(Presenting, OCyclesTheOrientationTTheMotionCMovesOwnShipAndXResets)
     for (const auto& s : steps) {
         type(s.key);
         SCOPED_TRACE(s.mode);
-        EXPECT_NE(status()[0].find(std::string("   ") + s.mode + "   "), std::string::npos) << status()[0];
+        EXPECT_TRUE(status()[0].ends_with(std::string("   ") + s.mode)) << status()[0];
         const ScreenFrame& f = ActiveScenario()->frame();
         EXPECT_NEAR(f.rotationDeg, s.rotation, 1e-9);
         EXPECT_EQ(f.originX, s.originX);
@@ -514,12 +515,12 @@ TEST_F(Presenting, OCyclesTheOrientationTTheMotionCMovesOwnShipAndXResets)
     moveTo(ferry);
     // Within the pixel's own half a degree at 6 nm.
     double range = 0, trueBearing = 0, relative = 0;
-    ASSERT_EQ(std::sscanf(status()[1].c_str(), "%lf nm %lf\u00b0 (R %lf\u00b0)", &range, &trueBearing, &relative), 3)
-        << status()[1];
+    ASSERT_EQ(std::sscanf(status()[2].c_str(), "%lf nm %lf\u00b0 (R %lf\u00b0)", &range, &trueBearing, &relative), 3)
+        << status()[2];
     EXPECT_NEAR(trueBearing, 90, 0.5);
     EXPECT_NEAR(relative, 30, 0.5);
     EXPECT_NEAR(range, 6, 0.06);
-    EXPECT_NE(status()[2].find("ferry"), std::string::npos) << status()[2];
+    EXPECT_NE(status()[3].find("ferry"), std::string::npos) << status()[3];
 
     // c: own ship to the pointer (cut back to 0.75 of the radius), c again:
     // back to the centre.
@@ -581,16 +582,16 @@ TEST_F(Trailing, ECyclesTheEchoTrailsOffRelativeTrueAndTheStatusLineNamesThem)
 {
     tick(600);
     EXPECT_EQ(trailPixels(), 0) << "off unless asked";
-    EXPECT_EQ(status()[3].find("ET "), std::string::npos) << status()[3];
+    EXPECT_EQ(status()[1].find("ET "), std::string::npos) << status()[1];
     type('e');
-    EXPECT_NE(status()[3].find("kn   ET R 3 min"), std::string::npos) << status()[3];
+    EXPECT_NE(status()[1].find("Rain 0   ET R 3 min"), std::string::npos) << status()[1];
     // Still echoes seen from a moving ship trail in relative trails.
     tick(600);
     EXPECT_GE(trailPixels(), 20);
     type('e');
-    EXPECT_NE(status()[3].find("kn   ET T 3 min"), std::string::npos) << status()[3];
+    EXPECT_NE(status()[1].find("Rain 0   ET T 3 min"), std::string::npos) << status()[1];
     type('e');
-    EXPECT_EQ(status()[3].find("ET "), std::string::npos) << status()[3];
+    EXPECT_EQ(status()[1].find("ET "), std::string::npos) << status()[1];
     // Off: the beam paints the trails over within a turn and draws no more.
     tick(300);
     EXPECT_EQ(trailPixels(), 0);
@@ -622,7 +623,7 @@ TEST_F(OperatorWindow, SpaceStartsAndStopsLikeTheButtonAndTheControlsStep)
         SCOPED_TRACE(k.key);
         type(k.key);
         EXPECT_EQ(ActiveScenario()->controls(), k.then);
-        EXPECT_EQ(status()[0].substr(status()[0].find("Gain")), k.text);
+        EXPECT_EQ(status()[1].substr(status()[1].find("Gain")), k.text);
     }
     for (int i = 0; i < 30; ++i)
         type('g');
@@ -668,7 +669,7 @@ TEST_F(OperatorWindow, ZoomShowsThePagePixelForPixelAndTheReadoutFollows)
 {
     const PointerPixel p{250, 120};
     moveTo(p);
-    const std::string atOne = status()[1];
+    const std::string atOne = status()[2];
     ASSERT_NE(atOne, "");
     ASSERT_TRUE(placeOn("large")) << "the tests' screens are not there (QT_QPA_PLATFORM)";
     for (int zoom : {2, 3}) {
@@ -687,7 +688,7 @@ TEST_F(OperatorWindow, ZoomShowsThePagePixelForPixelAndTheReadoutFollows)
                 QMouseEvent move(QEvent::MouseMove, at, image->mapToGlobal(at), Qt::NoButton,
                                  Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(image, &move);
-                EXPECT_EQ(status()[1], atOne);
+                EXPECT_EQ(status()[2], atOne);
             }
         // The control shows the picture stretched, each pixel repeated.
         const QImage shown = image->grab().toImage();
@@ -710,21 +711,21 @@ TEST_F(OperatorWindow, OnlyTheZoomsThatFitTheScreenAreOffered)
 
     type('z');
     EXPECT_EQ(ScenarioZoom(), 2);
-    EXPECT_EQ(status()[3], kAtRest);
+    EXPECT_EQ(status()[5], kAtRest);
     type('z');
     EXPECT_EQ(ScenarioZoom(), 1);
     EXPECT_EQ(Form1->ClientHeight(), 471 + kStatusHeight);
-    EXPECT_EQ(status()[3], kAtRest + "   Zoom 3 skipped: it does not fit the screen");
+    EXPECT_EQ(status()[6], "Zoom 3 skipped: it does not fit the screen");
     // Asked for by number (--zoom 3): the largest that fits.
     SetScenarioZoom(3);
     EXPECT_EQ(ScenarioZoom(), 2);
-    EXPECT_EQ(status()[3], kAtRest + "   Zoom 3 skipped: it does not fit the screen");
+    EXPECT_EQ(status()[6], "Zoom 3 skipped: it does not fit the screen");
     // With markers set, the note follows them.
     click({300, 200});
-    EXPECT_EQ(status()[3].rfind(kAtRest + "   VRM ", 0), 0u);
-    EXPECT_NE(status()[3].find("   Zoom 3 skipped"), std::string::npos) << status()[3];
+    EXPECT_EQ(status()[5].rfind(kAtRest + "   VRM ", 0), 0u);
+    EXPECT_EQ(status()[6], "Zoom 3 skipped: it does not fit the screen");
     SetScenarioZoom(1);
-    EXPECT_EQ(status()[3].find("Zoom"), std::string::npos);
+    EXPECT_EQ(status()[6].find("Zoom"), std::string::npos);
 
     // The sizes against an available area, the window's frame and menu bar
     // counted: just enough fits, a pixel less does not.
@@ -733,8 +734,8 @@ TEST_F(OperatorWindow, OnlyTheZoomsThatFitTheScreenAreOffered)
         int zoom, width, height;
         bool fits;
     } areas[] = {{3, 1920, 1040, false}, {2, 1920, 1040, true},         {1, 800, 600, true},
-                 {2, 800, 600, false},   {3, 1220, 1333 + menu, true},  {3, 1219, 1333 + menu, false},
-                 {3, 1220, 1332 + menu, false}, {2, 820, 933 + menu, true}, {2, 820, 932 + menu, false}};
+                 {2, 800, 600, false},   {3, 1220, 1375 + menu, true},  {3, 1219, 1375 + menu, false},
+                 {3, 1220, 1374 + menu, false}, {2, 820, 975 + menu, true}, {2, 820, 974 + menu, false}};
     for (const auto& a : areas)
         EXPECT_EQ(ZoomFits(a.zoom, a.width, a.height, 0, menu), a.fits)
             << a.zoom << " in " << a.width << " x " << a.height;
@@ -801,4 +802,63 @@ TEST_F(OperatorWindow, TheKeyTableShowsOverTheDisplay)
     std::stringstream markdown;
     markdown << file.rdbuf();
     EXPECT_EQ(markdown.str(), KeyHelpMarkdown());
+}
+
+// Every line of the status line fits it at zoom 1, measured in the label's
+// own font, with the longest value each of its fields takes; the status
+// texts the tracker adds too. The seven lines fit its height.
+TEST_F(OperatorWindow, EveryStatusLineFitsAtZoomOne)
+{
+    ASSERT_EQ(ScenarioZoom(), 1);
+    const TStatusBar& status = *ScenarioStatusBar();
+    const int room = status.LineRoom();
+    ASSERT_GT(room, 300);
+    const auto widest = [&status](const std::vector<std::string>& values) {
+        std::string best;
+        for (const std::string& v : values)
+            if (status.TextWidth(v) > status.TextWidth(best))
+                best = v;
+        return best;
+    };
+    StatusFields f;
+    // Six significant digits, any range the file may give.
+    f.range = widest({FormatScale(0.333333), FormatScale(3.33333), FormatScale(88.8888)});
+    f.rings = f.range;
+    std::vector<std::string> modes;
+    for (const char* o : {"N Up", "C Up", "H Up"})
+        for (const char* m : {" RM", " TM", " RM Off-centre"})
+            modes.push_back(std::string(o) + m);
+    f.mode = widest(modes);
+    f.clock = FormatClock(999 * 3600 + 59 * 60 + 59);
+    f.gain = f.sea = f.rain = 100;
+    f.trails = widest({"ET T 0.5 min", "ET R 12 min", "ET T cont"});
+    // A corner of the display at 96 nm, turned, far south-west.
+    f.pointer = FormatRange(135.77) + "   " + FormatBearing(358.8) + " (R " + FormatBearing(358.8) + ")   " +
+                FormatPosition({-88.8888, -178.8888});
+    f.target = std::string(200, 'W');
+    const std::string figures = ":  " + FormatRange(135.77) + "   " + FormatBearing(358.8) + "   course " +
+                                FormatBearing(358.8) + "   88.8 kn";
+    f.target = status.Elide(f.target, room - status.TextWidth(figures)) + figures;
+    World::Helm helm{};
+    helm.heading = helm.orderedCourse = 358.8;
+    helm.speedKn = 88.8;
+    helm.orderedSpeedKn = 38.8;
+    f.ownShip = OwnShipText(helm);
+    f.markers = Markers{true, 135.77, 358.8};
+    f.note = widest({"Zooms 2 and 3 skipped: they do not fit the screen",
+                     "gpsd at localhost:2947: cannot connect (Connection refused)",
+                     "TRIAL 060.0\u00b0 12.0 kn in 1.5 min   TRACK FULL   No echo"});
+    // The tracker's two lines, as its data block gives them.
+    f.tracking = "TRIAL   CPA 88.88 nm  TCPA -888.8 min  CPA/TCPA  NEW TARGET  LOST";
+    const std::vector<std::string> shown = lines(ComposeStatus(f));
+    ASSERT_EQ(shown.size(), 7u);
+    for (const std::string& line : shown)
+        EXPECT_LE(status.TextWidth(line), room) << line;
+    for (const std::string line : {"Track 88  135.77 nm  358.8\u00b0  course 358.8\u00b0  88.8 kn",
+                                   "AIS 888888888:  135.77 nm   358.8\u00b0   COG 358.8\u00b0   SOG 88.8 kn",
+                                   "TRIAL 060.0\u00b0 12.0 kn in 1.5 min", "TRACK FULL", "No echo"})
+        EXPECT_LE(status.TextWidth(line), room) << line;
+    const auto* label = qobject_cast<const QLabel*>(qtWidget(status));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->fontMetrics().lineSpacing() * 7 + 2 * (label->margin() + label->frameWidth()), kStatusHeight);
 }

@@ -304,9 +304,9 @@ TEST(Readout, TheStatusLineNamesTheRingsDrawn)
     ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo;
     sweep.start(echo.rows);
-    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 0).rfind("Range 1.5 nm   Rings off   ", 0), 0u);
+    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 0), "Range 1.5 nm   Rings off");
     sweep.setView(echo.rows, kRadar, 3);
-    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 0).rfind("Range 3 nm   Rings 0.5 nm   ", 0), 0u);
+    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 0), "Range 3 nm   Rings 0.5 nm");
 }
 
 TEST(Readout, TheStatusLineGivesOwnShipsHeadingAndSpeedAndWhatIsOrdered)
@@ -321,18 +321,19 @@ TEST(Readout, TheStatusLineGivesOwnShipsHeadingAndSpeedAndWhatIsOrdered)
     ScenarioSweep sweep(std::make_unique<Scene>(s));
     Page echo, display;
     sweep.start(echo.rows);
-    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 3), "Hdg 350.0\u00b0\u2192350.0\u00b0  12.0\u219212.0 kn");
+    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 5), "Hdg 350.0\u00b0\u2192350.0\u00b0  12.0\u219212.0 kn");
     sweep.orderOwnShip(300.5, 20);
     for (int n = 0; n < 1000; ++n)
         sweep.tick(echo.rows, display.rows);
-    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 3), "Hdg 345.0\u00b0\u2192300.5\u00b0  12.8\u219220.0 kn");
-    // The markers and a note follow.
+    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, {}), 5), "Hdg 345.0\u00b0\u2192300.5\u00b0  12.8\u219220.0 kn");
+    // The markers follow; a note has the last line.
     Markers m;
     m.set = true;
     m.rangeNm = 2.5;
     m.bearing = 90;
-    EXPECT_EQ(lineOf(StatusText(sweep, std::nullopt, m, {}, "a note"), 3),
-              "Hdg 345.0\u00b0\u2192300.5\u00b0  12.8\u219220.0 kn   VRM 2.50 nm   EBL 090.0\u00b0   a note");
+    const std::string text = StatusText(sweep, std::nullopt, m, {}, "a note");
+    EXPECT_EQ(lineOf(text, 5), "Hdg 345.0\u00b0\u2192300.5\u00b0  12.8\u219220.0 kn   VRM 2.50 nm   EBL 090.0\u00b0");
+    EXPECT_EQ(lineOf(text, 6), "a note");
 }
 
 TEST(Readout, TheShipNamedIsTheEchoWhereTheDisplayShowsIt)
@@ -379,11 +380,11 @@ TEST(Readout, TheShipNamedIsTheEchoWhereTheDisplayShowsIt)
         ASSERT_TRUE(now.shown);
         const int32_t x = now.x0, y = now.y0 + now.size - 1;
         ASSERT_EQ(display.at(x, y), 0);
-        EXPECT_EQ(lineOf(StatusText(sweep, PointerPixel{x, y}, {}), 2), "");
+        EXPECT_EQ(lineOf(StatusText(sweep, PointerPixel{x, y}, {}), 3), "");
         for (int32_t py = 0; py < 400; ++py)
             for (int32_t px = 0; px < 400; ++px)
                 if (sweep.paintedTarget(px, py) == 0) {
-                    EXPECT_EQ(lineOf(StatusText(sweep, PointerPixel{px, py}, {}), 2).rfind("ship:  ", 0), 0u);
+                    EXPECT_EQ(lineOf(StatusText(sweep, PointerPixel{px, py}, {}), 3).rfind("ship:  ", 0), 0u);
                     py = 400;
                     break;
                 }

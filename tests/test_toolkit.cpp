@@ -396,4 +396,13 @@ TEST(TForm, AWindowGrownPastTheWorkAreaIsMovedIntoIt)
     EXPECT_EQ(form.Left(), area.Left + 10);
     EXPECT_EQ(form.Top(), area.Top + 20);
     form.Close();
+
+    // Shown the first time larger than the area: its top-left corner (the
+    // title and the menu) stays on the screen.
+    TForm large(Application);
+    large.SetClientSize(area.Width() + 200, area.Height() + 200);
+    large.Show();
+    EXPECT_EQ(large.Left(), area.Left);
+    EXPECT_EQ(large.Top(), area.Top);
+    large.Close();
 }

@@ -186,7 +186,7 @@ TEST_F(TrackingWindow, KeysSymbolsStatusAndAlarms)
     const int second = SelectedTrack();
     EXPECT_NE(second, first.id);
     moveTo({30, 30});
-    EXPECT_EQ(statusLine(2).rfind("Track " + std::to_string(second) + "  4.0", 0), 0u) << statusLine(2);
+    EXPECT_EQ(statusLine(3).rfind("Track " + std::to_string(second) + "  4.0", 0), 0u) << statusLine(3);
     // 'n' goes round the tracks; a click on a symbol selects its track.
     type('n');
     EXPECT_EQ(SelectedTrack(), first.id);
@@ -195,10 +195,10 @@ TEST_F(TrackingWindow, KeysSymbolsStatusAndAlarms)
     QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, pointOf(pixelOf(target(0))));
     EXPECT_EQ(SelectedTrack(), first.id);
     moveTo({30, 30});
-    const std::string block = statusLine(2);
-    ASSERT_NE(block.find("course "), std::string::npos) << block;
+    const std::string block = statusLine(3) + "\n" + statusLine(4);
+    ASSERT_NE(statusLine(3).find("course "), std::string::npos) << block;
     EXPECT_NEAR(std::stod(block.substr(block.find("course ") + 7)), 180, 5) << block;
-    EXPECT_NE(block.find("CPA 0.0"), std::string::npos) << block;
+    EXPECT_EQ(statusLine(4).rfind("CPA 0.0", 0), 0u) << block;
 
     // 'v' switches the vectors, 'm' the trial manoeuvre on and off.
     const MotionReference vectors = TrackVectors();
@@ -206,10 +206,10 @@ TEST_F(TrackingWindow, KeysSymbolsStatusAndAlarms)
     EXPECT_NE(TrackVectors(), vectors);
     type('m');
     EXPECT_TRUE(TrialManoeuvreOn());
-    EXPECT_EQ(statusLine(2).rfind("TRIAL", 0), 0u) << statusLine(2);
+    EXPECT_EQ(statusLine(4).rfind("TRIAL", 0), 0u) << statusLine(4);
     type('m');
     EXPECT_FALSE(TrialManoeuvreOn());
-    EXPECT_EQ(statusLine(2).find("TRIAL"), std::string::npos);
+    EXPECT_EQ(statusLine(4).find("TRIAL"), std::string::npos);
 }
 
 TEST_F(TrackingWindow, TheTrialManoeuvreAsksAndNeverSteers)
@@ -309,11 +309,11 @@ TEST_F(TruthOffTrackingWindow, TheReadoutSaysOnlyWhatTheRadarKnows)
     const TrackReport track = tracking->tracker().tracks().front();
     // The untracked ship's echo: range, bearing and position only.
     moveTo(pixelOf(target(1)));
-    EXPECT_FALSE(statusLine(1).empty());
-    EXPECT_EQ(statusLine(2), "");
+    EXPECT_FALSE(statusLine(2).empty());
+    EXPECT_EQ(statusLine(3), "");
     // The tracked one: the tracker's figures, not the scenario's.
     moveTo(pixelOf(target(0)));
-    const std::string line = statusLine(2);
+    const std::string line = statusLine(3);
     EXPECT_EQ(line.rfind("Track " + std::to_string(track.id) + ":  " + FormatRange(track.rangeNm), 0), 0u) << line;
     EXPECT_NE(line.find("course " + FormatBearing(track.trueCourseDeg)), std::string::npos) << line;
     EXPECT_EQ(line.find("target"), std::string::npos) << line;

@@ -329,8 +329,10 @@ void TForm::Show()
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect desk = screen->availableGeometry();
             const QSize size = window_->size();
-            window_->move(desk.left() + (desk.width() - size.width()) / 2,
-                          desk.top() + (desk.height() - size.height()) / 2);
+            // A window taller or wider than the area keeps its top-left
+            // corner (its menu and title) on the screen.
+            window_->move(desk.left() + std::max(0, (desk.width() - size.width()) / 2),
+                          desk.top() + std::max(0, (desk.height() - size.height()) / 2));
         }
     }
     window_->show();

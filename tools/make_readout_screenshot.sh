@@ -29,7 +29,7 @@ start_xvfb
 program_pid=$!
 wid=$(find_window "Tarnscope - Dover Strait")
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-menu=$(( HEIGHT - 471 - 62 ))
+menu=$(( HEIGHT - 471 - 104 ))
 check() { python3 tests/marker_check.py "$1" 8 $(( menu + 8 )) "$work/fade2.pal" "${@:2}"; }
 
 # A scenario sweeps from the start.
