@@ -438,12 +438,35 @@ bool ScenarioSweep::tick(const RowTable& echo, const RowTable& display)
         // page; where the heading line turns with a steered ship, or the
         // frame turns or moves, the overlay is laid over the page and lifted
         // again, so that none of it stays behind where it was.
-        if (scene_->frame().identity() && !scene_->world().ownShipSteered())
+        if (scene_->frame().identity() && !scene_->world().ownShipSteered()) {
+            if (stampKey_ && !(*stampKey_ == scene_->overlayKey()))
+                unstamp(echo, display);
             stampOverlay(display);
-        else
+            stamped_ = true;
+        } else {
+            unstamp(echo, display);
             layOverlay(display);
+        }
     }
     return show;
+}
+
+void ScenarioSweep::unstamp(const RowTable& echo, const RowTable& display)
+{
+    if (!stamped_)
+        return;
+    stamped_ = false;
+    // Fading, the old stamp fades out with the rest of the picture. Held,
+    // the display shows what the echo page holds wherever the beam has
+    // been, so the old stamp's pixels show that instead.
+    if (fadeInterval_ != 0 || display.width() != kPageWidth || display.height() != kPageRows ||
+        echo.width() != kPageWidth || echo.height() != kPageRows)
+        return;
+    visitStamp(display, [&](uint8_t& pixel, size_t i) {
+        const uint32_t at = stampAt_[i];
+        if (pixel == stampCode_[i])
+            pixel = echo[static_cast<int32_t>(at / kPageWidth)][at % kPageWidth];
+    });
 }
 
 template <class Visit>

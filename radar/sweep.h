@@ -211,6 +211,10 @@ private:
     // Centred, north up and unsteered, the overlay is put back over the
     // display where the reveal wrote over it.
     void stampOverlay(const RowTable& display);
+    // A stamp left on the page as its own pixels (stamped_) goes before
+    // another stamp or a laid overlay takes its place.
+    void unstamp(const RowTable& echo, const RowTable& display);
+    bool stamped_ = false;
     // The overlay's pixels for the scene's view, drawn again only when the
     // view has changed; false for a display not of the page's size.
     bool refreshOverlay(const RowTable& display);
