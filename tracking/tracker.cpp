@@ -581,10 +581,10 @@ void Tracker::autoAcquire(std::vector<FreePlot>& unused)
     std::vector<int> candidates;
     for (int j = 0; j < static_cast<int>(unused.size()); ++j) {
         const FreePlot& p = unused[j];
+        // The cheap tests first: in clutter most plots go at the map.
         if (inGuardZone(p.positionM) && shipSized(p.plot) && !inExclusion(p.positionM) &&
-            !besideLarge(p.positionM) &&
             clutterInGate(p.positionM, p.plot.strength) <= settings_.maxClutterInGate &&
-            !(barred_ && barred_(p.positionM)))
+            !besideLarge(p.positionM) && !(barred_ && barred_(p.positionM)))
             candidates.push_back(j);
     }
     // Each tentative takes the nearest candidate a ship of up to maxSpeedKn
