@@ -30,7 +30,8 @@ Tracker::Tracker(TrackerSettings s) : settings_(s)
 {
     const bool ok = s.rangeSigmaMetres > 0 && s.bearingSigmaDeg > 0 && s.accelerationNoise > 0 &&
                     s.initialSpeedSigmaKn > 0 && s.gateMinMetres > 0 && s.gateSigmas > 0 &&
-                    s.gateGrowthMetres >= 0 && s.manualGateMetres > 0 && s.echoToleranceMetres >= 0 && s.settledSpeedSigmaKn > 0 &&
+                    s.gateGrowthMetres >= 0 && s.manualGateMetres > 0 && s.echoToleranceMetres >= 0 &&
+                    s.settledSpeedSigmaKn > 0 &&
                     s.minUpdatesToSettle > 0 && s.confirmScans > 0 && s.cpaLimitNm > 0 && s.tcpaLimitMin > 0 &&
                     s.maxTracks > 0 && s.historyLength > 0 && s.autoWindowScans > 0 &&
                     s.autoWindowScans <= 16 && s.autoSeenScans > 0 && s.autoSeenScans <= s.autoWindowScans &&
@@ -634,8 +635,11 @@ void Tracker::autoAcquire(std::vector<FreePlot>& unused)
             // motion explains with the rest starts the history again.
             while (t.plots.front().scan <= scan_ - window)
                 t.plots.erase(t.plots.begin());
-            if (!consistent(t.plots))
-                t.plots.erase(t.plots.begin(), t.plots.end() - 1), t.seen = 1, t.scans = 1;
+            if (!consistent(t.plots)) {
+                t.plots.erase(t.plots.begin(), t.plots.end() - 1);
+                t.seen = 1;
+                t.scans = 1;
+            }
         }
         const int scans = std::min(t.scans, window);
         const int seen = std::popcount(t.seen & mask);
@@ -650,7 +654,8 @@ void Tracker::autoAcquire(std::vector<FreePlot>& unused)
                 }
             } else {
                 const int id = newTrack(t.plots.front(), Acquisition::Automatic);
-                Track& track = *std::find_if(tracks_.begin(), tracks_.end(), [id](const Track& x) { return x.id == id; });
+                Track& track =
+                    *std::find_if(tracks_.begin(), tracks_.end(), [id](const Track& x) { return x.id == id; });
                 for (size_t k = 1; k < t.plots.size(); ++k)
                     correct(track, t.plots[k]);
                 track.seen = t.seen & mask;
