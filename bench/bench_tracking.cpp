@@ -2,10 +2,10 @@
 // the Kalman updates, the alarms and the reports, against a plain loop over
 // the same plots that only turns each into east/north (the least any
 // tracker must do with them). The same again in clutter: a guard zone all
-// round, land to be asked about, and 1300 plots of sea clutter a scan
-// (what sea state 4 gives between 1.5 and 2.6 nm) through the automatic
-// acquisition's gates: the clutter map, the tentative histories and their
-// fit.
+// round, land to be asked about, twenty echoes too large for plots, and
+// 1300 plots of sea clutter a scan (what sea state 4 gives between 1.5 and
+// 2.6 nm) through the automatic acquisition's gates: the clutter map, the
+// tentative histories and their fit.
 // The scan's share of the 2.5 s antenna turn is printed as "turn_pct", in per cent with the SI prefix Google Benchmark
 // gives inverted counters ("9.8ms" there reads 0.0098 %); the aim
 // is under 1 %.
@@ -29,6 +29,7 @@ constexpr double kPeriod = 2.5;
 struct Scene {
     std::vector<std::vector<Plot>> scans;
     std::vector<OwnShipState> own;
+    std::vector<Plot> large;  // each scan's echoes too large for plots
 };
 
 // Clutter plots in the ring 1.5 .. 2.6 nm round own ship, new each scan.
@@ -79,6 +80,9 @@ const Scene& scene(bool cluttered = false)
     }();
     static const Scene noisy = [] {
         Scene s = clear;
+        // Twenty stretches of coast, 2 km deep and 15 degrees wide, 8 nm out.
+        for (int i = 0; i < 20; ++i)
+            s.large.push_back({8 * kMetresPerNm, i * 18.0, 0, 2000, 15, 5000, 50000});
         for (int k = 0; k < kScans; ++k) {
             const std::vector<Plot> more = clutter(k);
             s.scans[k].insert(s.scans[k].end(), more.begin(), more.end());
@@ -118,7 +122,7 @@ void trackOneScan(benchmark::State& state, bool cluttered)
             k = 1;
             state.ResumeTiming();
         }
-        tracker.update(s.own[k], s.scans[k]);
+        tracker.update(s.own[k], s.scans[k], s.large);
         const auto reports = tracker.tracks();
         reported += reports.size();
         benchmark::DoNotOptimize(reports.data());

@@ -1,7 +1,8 @@
 // The tracker's tracks over the display page: each track's symbol
 // (track_symbols.h) where the display shows its place, its vector and its
-// past positions, and the outlines of the guard zones and exclusion areas. Drawn over a shown frame and taken off again, exactly,
-// before the sweep works on the page.
+// past positions, and the outlines of the guard zones and exclusion areas.
+// Drawn over a shown frame and taken off again, exactly, before the sweep
+// works on the page.
 #pragma once
 
 #include "projection.h"

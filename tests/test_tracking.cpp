@@ -175,7 +175,8 @@ TEST(Cpa, HandWorkedCases)
 
 // ---------------------------------------------------------------- tracker with direct plots
 
-// Ships in straight motion seen by a perfect radar: one plot each per scan.
+// Ships in straight motion seen by a perfect radar: one plot each per scan,
+// at the ship's place.
 struct Ship {
     EastNorth start;  // m at t = 0
     EastNorth velocity;
@@ -203,6 +204,9 @@ struct DirectScene {
             Plot plot;
             RangeBearingOf({p.east - o.positionM.east, p.north - o.positionM.north}, plot.rangeMetres, plot.bearingDeg);
             plot.seconds = t;
+            // A ship's echo: a pulse and a ship deep, a beam wide.
+            plot.depthMetres = 50;
+            plot.widthDeg = 1.2;
             out.push_back(plot);
         }
         return out;

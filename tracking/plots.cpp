@@ -88,6 +88,16 @@ void PlotExtractor::close(int echo)
         p.cells = e.cells;
         p.strength = e.weight;
         plots_.push_back(p);
+    } else if (e.weight > 0) {
+        Plot p;
+        p.rangeMetres = (e.minRange + e.maxRange) / 2;
+        p.bearingDeg = NormalisedBearing(e.referenceDeg + (e.minOffset + e.maxOffset) / 2);
+        p.seconds = e.weightedSeconds / e.weight;
+        p.depthMetres = depth;
+        p.widthDeg = std::min(width, 360.0);
+        p.cells = e.cells;
+        p.strength = e.weight;
+        large_.push_back(p);
     }
 }
 
@@ -222,5 +232,12 @@ std::vector<Plot> PlotExtractor::takePlots()
 {
     std::vector<Plot> out;
     out.swap(plots_);
+    return out;
+}
+
+std::vector<Plot> PlotExtractor::takeLargeEchoes()
+{
+    std::vector<Plot> out;
+    out.swap(large_);
     return out;
 }

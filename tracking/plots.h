@@ -65,6 +65,9 @@ public:
 
     // The plots of echoes closed since the last call, in the order they closed.
     std::vector<Plot> takePlots();
+    // The echoes dropped as too large since the last call (land, rain), each
+    // as a Plot whose range and bearing are the middle of its extent.
+    std::vector<Plot> takeLargeEchoes();
 
 private:
     struct Run {
@@ -99,6 +102,7 @@ private:
     std::vector<Run> current_;
     std::vector<int> touched_;
     std::vector<Plot> plots_;
+    std::vector<Plot> large_;
     long long spokeCount_ = 0;
     int lastIndex_ = -1;
     int lastSpokesPerTurn_ = 0;

@@ -1,6 +1,7 @@
 #include "radar_tracking.h"
 
 #include "sweep.h"
+#include "video.h"
 #include "world.h"
 
 #include <GeographicLib/AzimuthalEquidistant.hpp>
@@ -39,6 +40,11 @@ TrackerSettings TrackerSettingsFor(const Scenario& scenario)
     const double trailMin = scenario.tracking.trailMin > 0 ? scenario.tracking.trailMin : kContinuousTrailMin;
     const int perTrail = static_cast<int>(std::ceil(trailMin * 60 / scenario.radar.rotationS)) + 8;
     settings.historyLength = std::max(settings.historyLength, perTrail);
+    const double beamDeg = scenario.radar.beamwidthDeg > 0
+                               ? scenario.radar.beamwidthDeg
+                               : radar::defaultBeamwidthDeg(radar::bandOf(scenario.radar.band));
+    settings.minEchoWidthDeg = beamDeg / 2;
+    settings.beamSpreadDeg = std::max(settings.beamSpreadDeg, 2.5 * beamDeg);
     return settings;
 }
 
@@ -122,6 +128,13 @@ void ScenarioTracking::addSpoke(int index, int spokesPerTurn, std::span<const ui
         plots_.push_back(plot);
         placed_.push_back(toLocal(at));
     }
+    for (const Plot& echo : extractor_.takeLargeEchoes()) {
+        GeoPoint at{};
+        wgs84().Direct(radar.latitude, radar.longitude, echo.bearingDeg, echo.rangeMetres, at.latitude,
+                       at.longitude);
+        large_.push_back(echo);
+        largePlaced_.push_back(toLocal(at));
+    }
 }
 
 void ScenarioTracking::endScan()
@@ -139,9 +152,16 @@ void ScenarioTracking::endScan()
         RangeBearingOf({placed_[i].east - from.east, placed_[i].north - from.north}, plots_[i].rangeMetres,
                        plots_[i].bearingDeg);
     }
-    tracker_.update(own_, plots_);
+    for (size_t i = 0; i < large_.size(); ++i) {
+        const EastNorth from = ownAt(large_[i].seconds);
+        RangeBearingOf({largePlaced_[i].east - from.east, largePlaced_[i].north - from.north},
+                       large_[i].rangeMetres, large_[i].bearingDeg);
+    }
+    tracker_.update(own_, plots_, large_);
     plots_.clear();
     placed_.clear();
+    large_.clear();
+    largePlaced_.clear();
     ++scans_;
     ownHistory_.emplace_back(own_.seconds, own_.positionM);
     while (ownHistory_.size() > historyLength_ + 1)

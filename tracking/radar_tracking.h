@@ -121,6 +121,8 @@ private:
     PlotExtractor extractor_;
     std::vector<Plot> plots_;       // this turn's, placed in the frame
     std::vector<EastNorth> placed_; // their positions in the frame
+    std::vector<Plot> large_;       // this turn's echoes too large for plots
+    std::vector<EastNorth> largePlaced_;
     int lastIndex_ = -1;
     double lastSeconds_ = 0;
     GeoPoint radar_{};

@@ -30,12 +30,14 @@ Tracker::Tracker(TrackerSettings s) : settings_(s)
 {
     const bool ok = s.rangeSigmaMetres > 0 && s.bearingSigmaDeg > 0 && s.accelerationNoise > 0 &&
                     s.initialSpeedSigmaKn > 0 && s.gateMinMetres > 0 && s.gateSigmas > 0 &&
-                    s.gateGrowthMetres >= 0 && s.manualGateMetres > 0 && s.echoToleranceMetres >= 0 && s.settledSpeedSigmaKn > 0 &&
+                    s.gateGrowthMetres >= 0 && s.manualGateMetres > 0 && s.echoToleranceMetres >= 0 &&
+                    s.settledSpeedSigmaKn > 0 &&
                     s.minUpdatesToSettle > 0 && s.confirmScans > 0 && s.cpaLimitNm > 0 && s.tcpaLimitMin > 0 &&
                     s.maxTracks > 0 && s.historyLength > 0 && s.autoWindowScans > 0 &&
                     s.autoWindowScans <= 16 && s.autoSeenScans > 0 && s.autoSeenScans <= s.autoWindowScans &&
-                    s.maxSpeedKn > 0 && s.fastDropSeconds > 0 && s.autoFitSigmas > 0 && s.maxClutterInGate >= 0 && s.maxShipMetres > 0 &&
-                    s.beamSpreadDeg >= 0 && s.pulseSpreadMetres >= 0;
+                    s.maxSpeedKn > 0 && s.fastDropSeconds > 0 && s.autoFitSigmas > 0 && s.maxClutterInGate >= 0 &&
+                    s.largeEchoMarginMetres >= 0 && s.maxShipMetres > 0 &&
+                    s.beamSpreadDeg >= 0 && s.pulseSpreadMetres >= 0 && s.minEchoWidthDeg >= 0;
     if (!ok)
         throw std::invalid_argument("tracker settings: every sigma, gate, limit and capacity must be positive");
     if (s.maxTracks > kMaxTrackNumber)
@@ -189,7 +191,7 @@ void Tracker::setGuardZones(std::span<const GuardZone> zones)
     zones_.assign(zones.begin(), zones.end());
 }
 
-void Tracker::update(const OwnShipState& own, std::span<const Plot> plots)
+void Tracker::update(const OwnShipState& own, std::span<const Plot> plots, std::span<const Plot> large)
 {
     ++revision_;
     if (!finite(own))
@@ -209,6 +211,16 @@ void Tracker::update(const OwnShipState& own, std::span<const Plot> plots)
         const EastNorth at = ownAt(p.seconds);
         const EastNorth d = OffsetOf(p.rangeMetres, p.bearingDeg);
         freePlots_.push_back({p, {at.east + d.east, at.north + d.north}, scan_});
+    }
+    // The large echoes of this scan and the one before.
+    std::erase_if(largeEchoes_, [this](const FreePlot& e) { return e.scan < scan_ - 1; });
+    for (const Plot& p : large) {
+        if (!std::isfinite(p.rangeMetres) || !std::isfinite(p.bearingDeg) || !std::isfinite(p.seconds) ||
+            !std::isfinite(p.depthMetres) || !std::isfinite(p.widthDeg))
+            continue;
+        const EastNorth at = ownAt(p.seconds);
+        const EastNorth d = OffsetOf(p.rangeMetres, p.bearingDeg);
+        largeEchoes_.push_back({p, {at.east + d.east, at.north + d.north}, scan_});
     }
 
     // Candidate pairs inside the gates, nearest first.
@@ -331,6 +343,20 @@ bool Tracker::contains(const FreePlot& plot, EastNorth at, double tolerance) con
     return std::abs(along) <= halfDepth && std::abs(across) <= halfWidth;
 }
 
+bool Tracker::containsWide(const FreePlot& echo, EastNorth at, double margin) const
+{
+    // In range and bearing from where own ship saw the echo: one tens of
+    // degrees wide is no box.
+    const EastNorth centre = OffsetOf(echo.plot.rangeMetres, echo.plot.bearingDeg);
+    double range, bearing;
+    RangeBearingOf({at.east - echo.positionM.east + centre.east, at.north - echo.positionM.north + centre.north},
+                   range, bearing);
+    if (std::abs(range - echo.plot.rangeMetres) > echo.plot.depthMetres / 2 + margin)
+        return false;
+    const double off = std::abs(std::remainder(bearing - echo.plot.bearingDeg, 360.0));
+    return (off - echo.plot.widthDeg / 2) * kDeg * range <= margin;
+}
+
 Tracker::Acquired Tracker::acquireEcho(double rangeMetres, double bearingDeg, std::optional<double> toleranceMetres)
 {
     ++revision_;
@@ -409,8 +435,20 @@ std::optional<int> Tracker::acquire(double rangeMetres, double bearingDeg)
     return std::nullopt;
 }
 
+bool Tracker::besideLarge(EastNorth p) const
+{
+    for (const FreePlot& e : largeEchoes_)
+        if (containsWide(e, p, settings_.largeEchoMarginMetres))
+            return true;
+    return false;
+}
+
 bool Tracker::shipSized(const Plot& p) const
 {
+    // The beam paints a ship over about its width; a speck narrower than
+    // half of it is the sea's or the rain's.
+    if (p.widthDeg < settings_.minEchoWidthDeg)
+        return false;
     const double across = std::max(0.0, p.widthDeg - settings_.beamSpreadDeg) * kDeg * p.rangeMetres;
     const double along = p.depthMetres - settings_.pulseSpreadMetres;
     return across <= settings_.maxShipMetres && along <= settings_.maxShipMetres;
@@ -544,9 +582,10 @@ void Tracker::autoAcquire(std::vector<FreePlot>& unused)
     std::vector<int> candidates;
     for (int j = 0; j < static_cast<int>(unused.size()); ++j) {
         const FreePlot& p = unused[j];
+        // The cheap tests first: in clutter most plots go at the map.
         if (inGuardZone(p.positionM) && shipSized(p.plot) && !inExclusion(p.positionM) &&
             clutterInGate(p.positionM, p.plot.strength) <= settings_.maxClutterInGate &&
-            !(barred_ && barred_(p.positionM)))
+            !besideLarge(p.positionM) && !(barred_ && barred_(p.positionM)))
             candidates.push_back(j);
     }
     // Each tentative takes the nearest candidate a ship of up to maxSpeedKn
@@ -596,8 +635,11 @@ void Tracker::autoAcquire(std::vector<FreePlot>& unused)
             // motion explains with the rest starts the history again.
             while (t.plots.front().scan <= scan_ - window)
                 t.plots.erase(t.plots.begin());
-            if (!consistent(t.plots))
-                t.plots.erase(t.plots.begin(), t.plots.end() - 1), t.seen = 1, t.scans = 1;
+            if (!consistent(t.plots)) {
+                t.plots.erase(t.plots.begin(), t.plots.end() - 1);
+                t.seen = 1;
+                t.scans = 1;
+            }
         }
         const int scans = std::min(t.scans, window);
         const int seen = std::popcount(t.seen & mask);
@@ -612,7 +654,8 @@ void Tracker::autoAcquire(std::vector<FreePlot>& unused)
                 }
             } else {
                 const int id = newTrack(t.plots.front(), Acquisition::Automatic);
-                Track& track = *std::find_if(tracks_.begin(), tracks_.end(), [id](const Track& x) { return x.id == id; });
+                Track& track =
+                    *std::find_if(tracks_.begin(), tracks_.end(), [id](const Track& x) { return x.id == id; });
                 for (size_t k = 1; k < t.plots.size(); ++k)
                     correct(track, t.plots[k]);
                 track.seen = t.seen & mask;

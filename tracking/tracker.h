@@ -55,10 +55,15 @@
 // autoWindowScans scans at places one straight course at one speed up to
 // maxSpeedKn (MSC.192(79)'s upper limit) explains, within autoFitSigmas of
 // the plots' own errors. Echoes larger than a ship (maxShipMetres across in
-// range or bearing, after the beam's and the pulse's own spread) start
-// nothing, nor do those in a barred place (land, an exclusion area: the
-// caller's setBarred). A track whose speed has been above maxSpeedKn for
-// fastDropSeconds is dropped: no ship sails so, it follows clutter.
+// range or bearing, after the beam's and the pulse's own spread) or
+// narrower than the beam paints one (minEchoWidthDeg) start nothing, nor do
+// those in a barred place (land, an exclusion area: the caller's
+// setBarred), on or beside an echo too large for a ship (the edges of rain
+// and land), or where the clutter map (the plots no track took, per cell of
+// range and bearing and per strength) expects more than maxClutterInGate
+// plots of about their strength within a scan's reach. A track whose speed
+// has been above maxSpeedKn for fastDropSeconds is dropped: no ship sails
+// so, it follows clutter.
 //
 // The operator's acquisition takes the echo at a place: a free plot of the
 // last scan whose extent (its depth along the line of sight, its width
@@ -156,12 +161,16 @@ struct TrackerSettings {
     // tentative history's last plot over a scan, above which nothing
     // starts there.
     double maxClutterInGate = 0.1;
+    double largeEchoMarginMetres = 300;
     // The largest ship, and how far the beam and the pulse spread an echo
     // beyond the ship itself: in bearing beamSpreadDeg, in range
     // pulseSpreadMetres.
     double maxShipMetres = 400;
     double beamSpreadDeg = 3;
     double pulseSpreadMetres = 150;
+    // The narrowest echo a ship gives: half the beamwidth (X band's 1.2
+    // degrees by default).
+    double minEchoWidthDeg = 0.6;
 };
 
 class Tracker {
@@ -174,7 +183,10 @@ public:
     // with a range or bearing or time that is not finite are skipped. Throws
     // std::invalid_argument for own ship's values not finite or a time
     // earlier than the previous scan's.
-    void update(const OwnShipState& own, std::span<const Plot> plots);
+    // large: the echoes of the scan too large to be plots (land, rain), as
+    // PlotExtractor::takeLargeEchoes gives them: no track starts on them or
+    // within largeEchoMarginMetres of them.
+    void update(const OwnShipState& own, std::span<const Plot> plots, std::span<const Plot> large = {});
 
     // Manual acquisition at a range (metres) and true bearing from own ship:
     // the echo of the last scan there (a plot whose extent grown by
@@ -275,6 +287,8 @@ private:
     bool consistent(const std::vector<FreePlot>& plots) const;
     bool contains(const FreePlot& plot, EastNorth at, double tolerance) const;
     bool inExclusion(EastNorth positionM) const;
+    bool besideLarge(EastNorth positionM) const;
+    bool containsWide(const FreePlot& echo, EastNorth at, double margin) const;
     void updateClutterMap(const std::vector<FreePlot>& unused);
     double clutterInGate(EastNorth positionM, double strength) const;
     void predict(Track& track, double seconds) const;
@@ -293,6 +307,7 @@ private:
     // The plot each track took on the last scan, by track id.
     std::vector<std::pair<int, FreePlot>> takenPlots_;
     std::vector<Tentative> tentatives_;
+    std::vector<FreePlot> largeEchoes_;  // of the last scans
     int64_t scan_ = 0;  // updates so far
     double scanSeconds_ = 2.5;  // between the last two updates
     std::vector<float> clutter_;
