@@ -222,9 +222,11 @@ void ClearTrackingNote() { state.note.clear(); }
 
 std::string WithTrackingNote(const std::string& note)
 {
-    if (state.note.empty())
-        return note;
-    return note.empty() ? state.note : state.note + "  " + note;
+    std::string text;
+    for (const std::string& part : {TrialText(), state.note, note})
+        if (!part.empty())
+            text += (text.empty() ? "" : "   ") + part;
+    return text;
 }
 
 std::string TrackingRefusedSummary()
@@ -345,7 +347,7 @@ std::string TrackDataBlock()
     if (!state.tracking)
         return {};
     // Two lines: the track, then its CPA, TCPA and alarms (the trial's).
-    const std::string trial = state.trial ? TrialText() + "   " : "";
+    const std::string trial = state.trial ? "TRIAL   " : "";
     const std::optional<TrackReport> track =
         state.selected != 0 ? state.tracking->tracker().track(state.selected) : std::nullopt;
     if (!track) {

@@ -43,7 +43,8 @@ constexpr int kAcquirePixels = 3;
 // FULL"; empty once it did or another tracking key was pressed.
 std::string TrackingNote();
 void ClearTrackingNote();
-// The note before the rest of the status line's last line.
+// The trial (TrialText) and the note before the rest of the status line's
+// last line.
 std::string WithTrackingNote(const std::string& note);
 // For the end of a render or record: "N acquisitions refused: track table
 // full", or empty when none was.
@@ -54,9 +55,9 @@ bool TrialManoeuvreOn();
 MotionReference TrackVectors();
 
 // The selected track's data block, two lines: ID, range, bearing, true
-// course and speed; then CPA and TCPA, and its alarms (the trial (TrialText)
-// and the trial's CPA/TCPA while the trial manoeuvre is on). Empty with
-// nothing to say.
+// course and speed; then CPA and TCPA, and its alarms ("TRIAL" and the
+// trial's CPA/TCPA while the trial manoeuvre is on). Empty with nothing to
+// say.
 std::string TrackDataBlock();
 // "TRIAL 060.0° 12.0 kn in 1.5 min" while the trial manoeuvre is on, else
 // empty.

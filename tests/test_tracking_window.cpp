@@ -219,7 +219,7 @@ TEST_F(TrackingWindow, TheTrialManoeuvreAsksAndNeverSteers)
     const World& world = ActiveScenario()->scene().world();
     type('n');
     moveTo({30, 30});
-    const std::string before = statusLine(2);
+    const std::string before = statusLine(4);
     EXPECT_NE(before.find("CPA 0.0"), std::string::npos) << before;
 
     // With the trial on, the arrows and '[' ']' set the trial alone.
@@ -233,9 +233,10 @@ TEST_F(TrackingWindow, TheTrialManoeuvreAsksAndNeverSteers)
         press(Qt::Key_Up);
     for (int i = 0; i < 3; ++i)
         type(']');
-    EXPECT_EQ(statusLine(2).rfind("TRIAL 060.0\u00b0 12.0 kn in 1.5 min   Track ", 0), 0u) << statusLine(2);
+    EXPECT_EQ(statusLine(4).rfind("TRIAL   CPA ", 0), 0u) << statusLine(4);
+    EXPECT_EQ(statusLine(6).rfind("TRIAL 060.0\u00b0 12.0 kn in 1.5 min", 0), 0u) << statusLine(6);
     // The ship closing from ahead would pass clear of the turn to 060.
-    const std::string trial = statusLine(2);
+    const std::string trial = statusLine(4);
     ASSERT_NE(trial.find("CPA "), std::string::npos) << trial;
     EXPECT_GT(std::stod(trial.substr(trial.find("CPA ") + 4)), 0.3) << trial;
     tick(500);
@@ -264,8 +265,9 @@ TEST_F(TrackingWindow, TheTrialManoeuvreAsksAndNeverSteers)
     type('m');
     EXPECT_FALSE(TrialManoeuvreOn());
     EXPECT_EQ(TrialText(), "");
-    EXPECT_EQ(statusLine(2).find("TRIAL"), std::string::npos) << statusLine(2);
-    EXPECT_EQ(statusLine(2).find("CPA 0.0") != std::string::npos, true) << statusLine(2);
+    EXPECT_EQ(statusLine(4).find("TRIAL"), std::string::npos) << statusLine(4);
+    EXPECT_EQ(statusLine(6).find("TRIAL"), std::string::npos) << statusLine(6);
+    EXPECT_EQ(statusLine(4).find("CPA 0.0") != std::string::npos, true) << statusLine(4);
     type(']');
     EXPECT_EQ(TrialText(), "");
     helm = world.ownShipHelm();
