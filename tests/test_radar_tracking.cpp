@@ -481,8 +481,9 @@ TEST(RadarTracking, GuardZoneStartsNoTrackOnLand)
 // there for a track. (A ship taller than the antenna once hid itself on the
 // spokes that cross its hull: its echo came in two halves one scan in two,
 // off the gate, and the lane ships were lost and found again.) Ships
-// nearer than 1.5 nm are left out: there the coaster's track drifts off its
-// echo as it passes ahead, a matter of its own.
+// nearer than 1.5 nm are left out: there the coaster's echo runs into the
+// sea clutter round own ship, grows or goes missing, and its track drifts
+// off, a matter of its own.
 TEST(RadarTracking, GuardZoneKeepsOneTrackOnEachShipInIt)
 {
     constexpr double kNearestNm = 1.5;
