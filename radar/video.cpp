@@ -448,6 +448,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
     };
     struct Painting {
         int front;
+        int hullFront;  // the nearest cell of its hull or its scatterers on this spoke
         double top;
         Scatterer scatterer;
         size_t first, count;  // into hits
@@ -470,6 +471,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         const double hx = std::sin(t.headingDeg * kDegToRad), hy = std::cos(t.headingDeg * kDegToRad);
         const double cx = (t.x - kDisplayCentre) * metresPerPixel_, cy = (t.y - kDisplayCentre) * metresPerPixel_;
         // The hull as the spoke crosses it: within half its beam (L / 6.5).
+        int hullFrom = kCellsPerSpoke;
         {
             const double halfBeam = std::max(t.lengthM / 13.0, 1.0);
             const double sx = cx - hx * t.lengthM / 2, sy = cy - hy * t.lengthM / 2;
@@ -488,6 +490,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
                 if (far > 0) {
                     const int from = std::max(0, static_cast<int>(std::floor(std::max(near, 0.0) / cellM_)));
                     const int to = std::min(kCellsPerSpoke - 1, static_cast<int>(std::floor(far / cellM_)));
+                    hullFrom = from;
                     for (int k = from; k <= to; ++k)
                         blockTop_[static_cast<size_t>(k)] =
                             std::max(blockTop_[static_cast<size_t>(k)], static_cast<float>(t.heightM));
@@ -501,7 +504,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
             continue;
         const int n = std::clamp(static_cast<int>(std::ceil(t.lengthM / cellM_)), 1, kMaxScatterers);
         const double base = k0Db + s.propagationDb + 10.0 * std::log10(sigma / n);
-        Painting p{kCellsPerSpoke, t.heightM, t.scatterer, hits.size(), 0};
+        Painting p{kCellsPerSpoke, kCellsPerSpoke, t.heightM, t.scatterer, hits.size(), 0};
         for (int j = 0; j < n; ++j) {
             const double along = ((j + 0.5) / n - 0.5) * t.lengthM;
             const double px = cx + along * hx, py = cy + along * hy;
@@ -519,6 +522,7 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
             p.front = std::min(p.front, from);
         }
         p.count = hits.size() - p.first;
+        p.hullFront = std::min(p.front, hullFrom);
         if (p.count > 0)
             paintings.push_back(p);
     }
@@ -579,9 +583,11 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
 
     // V2: each scatterer where the target's top rises over the shadow line
     // at its front: the land's on its line of sight, or a hull's nearer
-    // along the spoke.
+    // along the spoke. Its own hull is not nearer than its front: taken
+    // where the spoke first meets the hull, a ship taller than the antenna
+    // does not hide itself on the spokes that cross it.
     for (const Painting& p : paintings) {
-        const double hull = p.front > blockedFrom ? hullShadow_[static_cast<size_t>(p.front)] : -1e30;
+        const double hull = p.hullFront > blockedFrom ? hullShadow_[static_cast<size_t>(p.hullFront)] : -1e30;
         for (size_t h = p.first; h < p.first + p.count; ++h) {
             const double shadow = std::max(static_cast<double>(hits[h].shadow), hull);
             if (!(p.top > shadow))

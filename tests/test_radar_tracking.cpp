@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -473,6 +474,72 @@ TEST(RadarTracking, GuardZoneStartsNoTrackOnLand)
     run.until(600);
     EXPECT_EQ(onLand, 0);
     EXPECT_GT(most, 0u) << "the zone acquired nothing at all";
+}
+
+// The same zone: each ship in it keeps the one track the zone gave it, never
+// lost, for as long as it stays in the zone, and none waits two minutes
+// there for a track. (A ship taller than the antenna once hid itself on the
+// spokes that cross its hull: its echo came in two halves one scan in two,
+// off the gate, and the lane ships were lost and found again.) Ships
+// nearer than 1.5 nm are left out: there the coaster's echo runs into the
+// sea clutter round own ship, grows or goes missing, and its track drifts
+// off, a matter of its own.
+TEST(RadarTracking, GuardZoneKeepsOneTrackOnEachShipInIt)
+{
+    constexpr double kNearestNm = 1.5;
+    Scenario scenario = ReadScenarioFile(kScenarios + "dover-strait.toml");
+    scenario.tracking.guardZones = {{1, 6, 0, 0}};
+    Running run(scenario);
+    const size_t n = run.world().targetCount();
+    std::vector<int> idOf(n, 0);
+    std::vector<double> inZoneSince(n, -1);
+    int followed = 0, faults = 0;
+    run.tracking->setScanListener([&](const ScenarioTracking::Scan& scan) {
+        for (size_t i = 0; i < n; ++i) {
+            const double nm = truthFromOwn(run, i, scan.seconds).rangeNm;
+            if (!(nm > kNearestNm && nm < 6)) {
+                idOf[i] = 0;
+                inZoneSince[i] = -1;
+                continue;
+            }
+            if (inZoneSince[i] < 0)
+                inZoneSince[i] = scan.seconds;
+            const EastNorth truth = run.truth(i, scan.seconds);
+            const auto off = [&](const TrackReport& t) {
+                return std::hypot(t.positionM.east - truth.east, t.positionM.north - truth.north);
+            };
+            if (idOf[i] == 0) {
+                for (const TrackReport& t : scan.tracks)
+                    if (t.status != TrackStatus::Lost && off(t) < 300)
+                        idOf[i] = t.id;
+                if (idOf[i] == 0 && scan.seconds - inZoneSince[i] > 120 && faults++ < 10)
+                    ADD_FAILURE() << "target " << i << " in the zone since " << inZoneSince[i]
+                                  << " s has no track at " << scan.seconds << " s";
+                followed += idOf[i] != 0;
+                continue;
+            }
+            const auto track = std::find_if(scan.tracks.begin(), scan.tracks.end(),
+                                            [&](const TrackReport& t) { return t.id == idOf[i]; });
+            if (track == scan.tracks.end() || track->status == TrackStatus::Lost || off(*track) > 300) {
+                if (faults++ < 10)
+                    ADD_FAILURE() << "target " << i << " at " << nm << " nm lost its track " << idOf[i] << " at "
+                                  << scan.seconds << " s"
+                                  << (track == scan.tracks.end() ? ": dropped"
+                                      : track->status == TrackStatus::Lost
+                                          ? ": lost"
+                                          : ": " + std::to_string(off(*track)) + " m off");
+                idOf[i] = 0;
+            }
+        }
+    });
+    run.until(600);
+    const std::vector<TrackReport> tracks = run.tracking->tracker().tracks();
+    const auto lost = std::count_if(tracks.begin(), tracks.end(),
+                                    [](const TrackReport& t) { return t.status == TrackStatus::Lost; });
+    std::printf("Dover Strait, zone 1 to 6 nm, 10 min: %zu tracks, %td lost; %d ships acquired\n", tracks.size(),
+                lost, followed);
+    EXPECT_EQ(faults, 0);
+    EXPECT_GT(followed, 0);
 }
 
 }  // namespace

@@ -673,3 +673,26 @@ TEST(VideoSweep, TheBeamWritesTheVideoJustAheadOfItsRevealAndTheRingAllAtOnce)
     for (int quadrant : quadrants)
         EXPECT_GT(quadrant, 20);
 }
+
+// A ship taller than the antenna, its hull along the line of sight: every
+// spoke across its echo paints it, those that cross its own hull too.
+TEST(VideoShadow, AShipTallerThanTheAntennaDoesNotHideItself)
+{
+    const radar::RadarSettings settings = radar::defaultSettings(radar::Band::X, 12);
+    Radar r(settings, 12);
+    for (double heading : {10.0, 24.0, 45.0}) {
+        SCOPED_TRACE(heading);
+        radar::VideoTarget ship = targetAt(6, 21, 12, 1e5, 2 * settings.antennaHeightM, radar::Scatterer::Complex, 300);
+        ship.headingDeg = heading;
+        r.video.targets() = {ship};
+        r.video.targetsMoved();
+        for (uint64_t turn = 0; turn < 4; ++turn)
+            for (double off = -1; off <= 1; off += kSpokeDeg) {
+                const std::vector<uint8_t> cells = r.spoke(spokeNear(21 + off), turn);
+                int lit = 0;
+                for (int c = static_cast<int>(5.8 * kNm / r.video.cellM()); c <= 6.2 * kNm / r.video.cellM(); ++c)
+                    lit += cells[static_cast<size_t>(c)] != 0;
+                EXPECT_GT(lit, 0) << "turn " << turn << ", " << off << " degrees off";
+            }
+    }
+}
