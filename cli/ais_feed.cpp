@@ -85,7 +85,7 @@ struct AisFeed::State {
             reportStatus();
         }
         traffic.expire(now);
-        const std::optional<OwnShipState>& fix = traffic.ownShipFromFeed();
+        const std::optional<FeedOwnShip>& fix = traffic.ownShipFromFeed();
         if (ownShipFromFeed && fix && fix->time != lastFix) {
             // Own ship where the fix puts it now; the display follows.
             lastFix = fix->time;
@@ -95,7 +95,7 @@ struct AisFeed::State {
         const Scene& scene = sweep->scene();
         const Projection& projection = scene.projection();
         const World::Helm helm = scene.world().ownShipHelm();
-        OwnShipState own{scene.world().ownShipPosition(seconds), helm.heading, helm.speedKn, helm.heading, now};
+        FeedOwnShip own{scene.world().ownShipPosition(seconds), helm.heading, helm.speedKn, helm.heading, now};
         if ((gpsd || ownShipFromFeed) && fix)
             own = *fix;
 

@@ -131,12 +131,12 @@ std::optional<GeoPoint> DeadReckoned(const AisTarget& target, double now)
     return moved(*target.position, *target.course, *target.speedKn, now - target.lastReport);
 }
 
-GeoPoint DeadReckoned(const OwnShipState& own, double now)
+GeoPoint DeadReckoned(const FeedOwnShip& own, double now)
 {
     return moved(own.position, own.course, own.speedKn, now - own.time);
 }
 
-std::optional<CpaTcpa> TargetCpa(const AisTarget& target, const OwnShipState& own, double now)
+std::optional<CpaTcpa> TargetCpa(const AisTarget& target, const FeedOwnShip& own, double now)
 {
     const std::optional<GeoPoint> there = DeadReckoned(target, now);
     if (!there || !target.course || !target.speedKn)

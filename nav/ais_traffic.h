@@ -58,8 +58,9 @@ struct AisTarget {
     }
 };
 
-// Own ship: where it is, how it goes, and since when.
-struct OwnShipState {
+// Own ship as the live feed gives it: where it is, how it goes, and since
+// when (the tracker keeps its own, OwnShipState, in its local frame).
+struct FeedOwnShip {
     GeoPoint position{};
     double course = 0;              // over ground, degrees true
     double speedKn = 0;
@@ -83,13 +84,13 @@ public:
 
     // Own ship as the feed's RMC, VTG and HDT report it: nullopt until a
     // valid position has come.
-    const std::optional<OwnShipState>& ownShipFromFeed() const { return ownShip_; }
+    const std::optional<FeedOwnShip>& ownShipFromFeed() const { return ownShip_; }
 
 private:
     std::map<uint32_t, AisTarget> targets_;
     uint64_t refused_ = 0;
     double lastExpire_ = -1e300;
-    std::optional<OwnShipState> ownShip_;
+    std::optional<FeedOwnShip> ownShip_;
     // Course and speed (VTG) heard before the first position.
     std::optional<double> feedCourse_, feedSpeedKn_, feedHeading_;
 };
@@ -100,9 +101,9 @@ private:
 std::optional<GeoPoint> DeadReckoned(const AisTarget& target, double now);
 
 // Where own ship is at time now, dead reckoned from its last fix.
-GeoPoint DeadReckoned(const OwnShipState& own, double now);
+GeoPoint DeadReckoned(const FeedOwnShip& own, double now);
 
 // CPA and TCPA of the target against own ship at time now, both dead
 // reckoned to then; nullopt when the target's position, course or speed is
 // not available.
-std::optional<CpaTcpa> TargetCpa(const AisTarget& target, const OwnShipState& own, double now);
+std::optional<CpaTcpa> TargetCpa(const AisTarget& target, const FeedOwnShip& own, double now);

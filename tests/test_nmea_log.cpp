@@ -10,6 +10,7 @@
 #include "nmea.h"
 #include "nmea_log.h"
 #include "own_ship_sentences.h"
+#include "tracker.h"  // its OwnShipState beside the feed's own ship: two types, one file
 
 #include "gpsdecode.h"
 #include "gpsfake_support.h"
@@ -500,7 +501,7 @@ TEST(AisTraffic, CpaAgainstOwnShip)
     target.course = 270;
     target.speedKn = 10;
     target.lastReport = 500;
-    const OwnShipState ship{own, 0, 10, std::nullopt, 500};
+    const FeedOwnShip ship{own, 0, 10, std::nullopt, 500};
     const std::optional<CpaTcpa> now = TargetCpa(target, ship, 500);
     ASSERT_TRUE(now);
     EXPECT_NEAR(now->cpaNm, std::sqrt(2.0), 0.002);
@@ -529,7 +530,7 @@ TEST(AisTraffic, OwnShipFromTheFeed)
     feed(RmcSentence({12, -33.8568, 151.2153, 200, 8}), 12);
     feed(HdtSentence(205.5), 12.5);
     ASSERT_TRUE(traffic.ownShipFromFeed());
-    const OwnShipState& own = *traffic.ownShipFromFeed();
+    const FeedOwnShip& own = *traffic.ownShipFromFeed();
     EXPECT_NEAR(own.position.latitude, -33.8568, 1e-6);
     EXPECT_NEAR(own.position.longitude, 151.2153, 1e-6);
     EXPECT_NEAR(own.course, 200, 1e-9);

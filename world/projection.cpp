@@ -18,19 +18,19 @@ GeoBox BoxAround(GeoPoint centre, double radiusM)
     // (b^2 / a), which makes every angle larger than the true one.
     constexpr double kPi = 3.14159265358979323846;
     constexpr double kSmallestRadius = 6335439.327;  // WGS84 meridian radius at the equator
-    constexpr double kDeg = 180 / kPi;
+    constexpr double kDegreesPerRadian = 180 / kPi;
     const double rho = radiusM / kSmallestRadius;  // radians
-    const double spread = std::min(rho * kDeg * 1.01 + 0.01, 180.0);
+    const double spread = std::min(rho * kDegreesPerRadian * 1.01 + 0.01, 180.0);
     GeoBox box{centre.latitude - spread, centre.latitude + spread, 0, 0, false};
     if (box.north >= 90 || box.south <= -90 || rho >= kPi / 2) {
         box.allLongitudes = true;
     } else {
         // The widest a cap of angular radius rho reaches in longitude.
-        const double ratio = std::sin(rho) / std::cos(centre.latitude / kDeg);
+        const double ratio = std::sin(rho) / std::cos(centre.latitude / kDegreesPerRadian);
         if (ratio >= 1) {
             box.allLongitudes = true;
         } else {
-            const double half = std::asin(ratio) * kDeg * 1.01 + 0.01;
+            const double half = std::asin(ratio) * kDegreesPerRadian * 1.01 + 0.01;
             box.west = centre.longitude - half;
             box.east = centre.longitude + half;
             box.allLongitudes = half >= 180;
