@@ -40,7 +40,7 @@ constexpr double kCoastReach = 2.0;
 // that list gets a quarter of itself.
 double StandardRingsNm(double rangeNm);
 
-// Where a pixel's centre lies from the display's centre, in pixels.
+// Whether a pixel's centre lies on the display (within its radius of the centre).
 inline bool InsideDisplay(double x, double y)
 {
     const double dx = x - kDisplayCentre, dy = y - kDisplayCentre;
@@ -61,7 +61,7 @@ public:
     void place();
     // Projects the world again for a display centred elsewhere or at another
     // range, the targets where they are at simulated time seconds. The
-    // world's shorelines are read again when the new view needs others.
+    // shorelines are not read here: the land of a view is the sweep's.
     void setView(GeoPoint centre, double rangeNm, double seconds);
     // The spacing of the range rings drawn: the scenario's own (its rings_nm,
     // or what its reader chose without one) at the scenario's own range,

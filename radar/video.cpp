@@ -473,15 +473,15 @@ void VideoModel::spokeVideo(int spoke, uint64_t turn, const Receiver& receiver, 
         // The hull as the spoke crosses it: within half its beam (L / 6.5).
         int hullFrom = kCellsPerSpoke;
         {
-            const double halfBeam = std::max(t.lengthM / 13.0, 1.0);
+            const double halfWidth = std::max(t.lengthM / 13.0, 1.0);
             const double sx = cx - hx * t.lengthM / 2, sy = cy - hy * t.lengthM / 2;
             const double c0 = sx * cosB - sy * sinB, c1 = c0 + t.lengthM * (hx * cosB - hy * sinB);
             double lo = 0, hi = 1;
             if (c1 != c0) {
-                const double ta = (-halfBeam - c0) / (c1 - c0), tb = (halfBeam - c0) / (c1 - c0);
+                const double ta = (-halfWidth - c0) / (c1 - c0), tb = (halfWidth - c0) / (c1 - c0);
                 lo = std::max(0.0, std::min(ta, tb));
                 hi = std::min(1.0, std::max(ta, tb));
-            } else if (std::abs(c0) > halfBeam) {
+            } else if (std::abs(c0) > halfWidth) {
                 lo = 1, hi = 0;
             }
             if (lo <= hi) {

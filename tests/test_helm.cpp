@@ -221,6 +221,19 @@ TEST(Helm, BelowSteerageWayTheRateOfTurnFollowsTheSpeed)
     EXPECT_NEAR(adrift.heading(), 0.25, 1e-9);
 }
 
+// An order to the reciprocal has no short way round: the helm puts the
+// rudder to starboard, as seamen do, whatever the heading.
+TEST(Helm, AnExactReversalTurnsToStarboard)
+{
+    for (const double heading : {0.0, 90.0, 180.0, 270.0}) {
+        SCOPED_TRACE(testing::Message() << "heading " << heading);
+        OwnShip ship({0, 10}, heading, 12, heading, 30, 5, 4);
+        ship.orderCourse(NormalisedBearing(heading + 180));
+        ship.step(1);
+        EXPECT_NEAR(off(ship.heading(), heading + 0.5), 0, 1e-6);
+    }
+}
+
 TEST(Helm, BelowSteerageWayEveryTurnIsOnOneCircle)
 {
     // The turn follows the distance sailed, so below steerage way the ship

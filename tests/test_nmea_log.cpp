@@ -155,6 +155,34 @@ TEST(NmeaLog, TakesEachLinesTimeFromItsTagBlockOrTheLastRmc)
     }
 }
 
+// $--VTG carries the speed twice, in knots (field 5, unit N) and in km/h
+// (field 7, unit K): own ship's speed is the knots, whatever the km/h say,
+// and a sentence with no knots gives no speed.
+TEST(NmeaLog, ReadsVtgSpeedInKnots)
+{
+    const struct {
+        std::vector<std::string> fields;
+        std::optional<double> course, speedKn;
+    } cases[] = {
+        {{"054.7", "T", "034.4", "M", "005.5", "N", "010.2", "K", "A"}, 54.7, 5.5},
+        {{"270.0", "T", "", "M", "12.0", "N", "22.2", "K"}, 270.0, 12.0},
+        {{"000.0", "T", "", "M", "0.0", "N", "0.0", "K", "A"}, 0.0, 0.0},
+        {{"090.0", "T", "", "M", "20.0", "N", "99.9", "K", "D"}, 90.0, 20.0},  // km/h that disagree
+        {{"180.0", "T", "", "M", "", "N", "18.5", "K", "A"}, 180.0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string line = BuildNmeaSentence('$', "GPVTG", c.fields);
+        SCOPED_TRACE(line);
+        NmeaInput input;
+        const std::optional<NavEvent> event = input.feedLine(line, kT0);
+        ASSERT_TRUE(event.has_value()) << input.lastError();
+        ASSERT_TRUE(std::holds_alternative<OwnShipReport>(event->what));
+        const OwnShipReport& report = std::get<OwnShipReport>(event->what);
+        EXPECT_EQ(report.course, c.course);
+        EXPECT_EQ(report.speedKn, c.speedKn);
+    }
+}
+
 TEST(NmeaLog, ReadsRmcDatesAndTimes)
 {
     const struct {

@@ -1,7 +1,5 @@
 #include "tracker.h"
 
-#include "helm.h"  // NormalisedBearing
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
