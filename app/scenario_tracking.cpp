@@ -239,24 +239,35 @@ std::string TrackingRefusedSummary()
            " tracks)";
 }
 
-bool SelectTrackNear(PointerPixel pixel)
+namespace {
+
+// The track whose symbol lies nearest pixel, within kSelectPixels.
+std::optional<TrackReport> trackNear(PointerPixel pixel)
 {
     ScenarioSweep* sweep = ActiveScenario();
     if (!sweep || !state.tracking)
-        return false;
-    int best = 0;
+        return std::nullopt;
+    std::optional<TrackReport> best;
     double bestDistance = kSelectPixels;
     for (const TrackReport& report : state.tracking->tracker().tracks()) {
         const PagePoint p = toScreen(*sweep, state.tracking->toGeo(report.positionM));
         const double d = std::hypot(p.x - pixel.x, p.y - pixel.y);
         if (d <= bestDistance) {
             bestDistance = d;
-            best = report.id;
+            best = report;
         }
     }
-    if (best == 0)
+    return best;
+}
+
+}  // namespace
+
+bool SelectTrackNear(PointerPixel pixel)
+{
+    const std::optional<TrackReport> near = trackNear(pixel);
+    if (!near)
         return false;
-    state.selected = best;
+    state.selected = near->id;
     return true;
 }
 
@@ -396,19 +407,7 @@ std::string TrialText()
 
 std::string TrackReportAt(PointerPixel pixel, const FitName& fitName)
 {
-    ScenarioSweep* sweep = ActiveScenario();
-    if (!sweep || !state.tracking)
-        return {};
-    std::optional<TrackReport> best;
-    double bestDistance = kSelectPixels;
-    for (const TrackReport& report : state.tracking->tracker().tracks()) {
-        const PagePoint p = toScreen(*sweep, state.tracking->toGeo(report.positionM));
-        const double d = std::hypot(p.x - pixel.x, p.y - pixel.y);
-        if (d <= bestDistance) {
-            bestDistance = d;
-            best = report;
-        }
-    }
+    const std::optional<TrackReport> best = trackNear(pixel);
     if (!best)
         return {};
     const std::string name = "Track " + std::to_string(best->id);
